@@ -1,0 +1,40 @@
+# Drives CMake; see README for the targets.
+JOBS ?= $(shell nproc)
+BUILD := build
+ASAN := build-asan
+FUZZ := build-fuzz
+FUZZ_SECONDS ?= 20
+
+.PHONY: all check test asan demo bench fuzz format clean
+
+all:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: all
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+asan:
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DRP_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest -j $(JOBS) --output-on-failure
+
+check: test asan
+
+demo: all
+	sh demo/run-demo.sh $(BUILD)
+
+bench: all
+	sh bench/run-bench.sh $(BUILD)
+
+fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRP_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS)
+	sh fuzz/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

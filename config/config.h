@@ -1,0 +1,96 @@
+// The configuration record, the run record and the other shared globals of
+// a run; the configuration file RUSHPOLL.CNF; the GT Power directory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#pragma pack(push, 1)
+struct NODE_ENTRY {
+    char net[3];
+    char node[3];
+    char modifiers[13];
+    char priority;
+    char nul;
+    char spare;
+};
+static_assert(sizeof(NODE_ENTRY) == 22);
+
+struct CRASH_CFG {
+    int16_t version;
+    NODE_ENTRY NODE[40];
+    uint8_t reserved[59];
+    char RTE_NAME[13];
+    char MAIL_DISK[2];
+    char DSZ_TYPE[4];
+    char USE_BIMD[2];
+    char DO_RECON[2];
+    char MAX_CALL[4];
+    char MDRIVER[13];
+    char MAXTIME[4];
+    char RESET_PRI[2];
+    char TIME_OPTN[2];
+    char DO_MDIST[2];
+    char MDIST[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(CRASH_CFG) == 1004);
+static_assert(offsetof(CRASH_CFG, NODE) == 2);
+static_assert(offsetof(CRASH_CFG, reserved) == 882);
+static_assert(offsetof(CRASH_CFG, RTE_NAME) == 941);
+static_assert(offsetof(CRASH_CFG, MAIL_DISK) == 954);
+static_assert(offsetof(CRASH_CFG, DSZ_TYPE) == 956);
+static_assert(offsetof(CRASH_CFG, USE_BIMD) == 960);
+static_assert(offsetof(CRASH_CFG, DO_RECON) == 962);
+static_assert(offsetof(CRASH_CFG, MAX_CALL) == 964);
+static_assert(offsetof(CRASH_CFG, MDRIVER) == 968);
+static_assert(offsetof(CRASH_CFG, MAXTIME) == 981);
+static_assert(offsetof(CRASH_CFG, RESET_PRI) == 985);
+static_assert(offsetof(CRASH_CFG, TIME_OPTN) == 987);
+static_assert(offsetof(CRASH_CFG, DO_MDIST) == 989);
+static_assert(offsetof(CRASH_CFG, MDIST) == 991);
+
+struct CRASH_VAR {
+    std::string GTP; // always ends in a separator
+    int16_t PRIORITY;
+    int16_t PRIORITY_DEPTH;
+    int16_t USED[40];
+    int16_t ABSOLUTE[40];
+    int16_t e_hr;
+    int16_t e_min;
+};
+
+struct TIME_OF_DAY {
+    unsigned char ti_hour, ti_min, ti_hund, ti_sec;
+};
+
+extern CRASH_CFG CONFIG;
+extern CRASH_VAR VARS;
+extern int16_t CNF_NUM;
+extern int16_t TOT_TAG;
+extern TIME_OF_DAY start;
+extern TIME_OF_DAY end;
+extern char END_TIME[10][6];
+extern int16_t REC_BAG;
+extern int16_t ABS_CALLING;
+extern int16_t BAGAVAIL[40];
+
+// The defaults of a new configuration.
+CRASH_CFG default_config();
+// Every global back to its start value (program start; tests).
+void reset_globals();
+
+void get_gtpath();
+int readcfg(int cnf_num);
+void writecfg(int cnf_num);
+void err_sound();
+
+// Path of the configuration file ("%sKORVALE\RUSHPOLL.CNF").
+std::string cfg_path();
+// Reads the time of day into `t` (the run-time library's gettime).
+void gettime(TIME_OF_DAY *t);
+
+// Helpers for the fixed-width text settings.
+int cfg_number(const char *field, size_t size);   // decimal after leading blanks
+bool cfg_yes(const char *field);                  // first character Y or y
+std::string cfg_name(const char *field, size_t size); // trailing blanks dropped

@@ -1,0 +1,34 @@
+// The stand-in machine's real-mode address space: one flat megabyte (plus the
+// wrap-around area) holding the BIOS data area, video memory and the ROM tables.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t PC_MEM_SIZE = 0x10FFF0;
+alignas(16) extern uint8_t pc_mem[PC_MEM_SIZE];
+
+// Far pointers are plain pointers into pc_mem.
+inline uint8_t *MK_FP(uint16_t seg, uint16_t off) {
+    return &pc_mem[(static_cast<uint32_t>(seg) << 4) + off];
+}
+inline uint8_t peekb(uint16_t seg, uint16_t off) { return *MK_FP(seg, off); }
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) { *MK_FP(seg, off) = v; }
+inline uint16_t peekw(uint16_t seg, uint16_t off) {
+    const uint8_t *p = MK_FP(seg, off);
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    uint8_t *p = MK_FP(seg, off);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A screen cell at a byte address: character low, attribute high.
+inline uint16_t get_cell(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void put_cell(uint8_t *p, uint16_t cell) {
+    p[0] = static_cast<uint8_t>(cell);
+    p[1] = static_cast<uint8_t>(cell >> 8);
+}
+
+// Segment and offset of a pointer into pc_mem (normalised: offset below 16).
+uint16_t FP_SEG(const uint8_t *p);
+uint16_t FP_OFF(const uint8_t *p);

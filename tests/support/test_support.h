@@ -1,0 +1,20 @@
+// Helpers shared by the test suites.
+#pragma once
+#include <string>
+
+// A fresh temporary directory, removed with everything in it at destruction.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+};
+
+std::string read_file(const std::string &host_path);
+void write_file(const std::string &host_path, const std::string &bytes);
+
+// Runs a command line through /bin/sh -c; returns the exit status (0-255) and
+// fills `out` with standard output when given.
+int run_shell(const std::string &command, std::string *out = nullptr);
