@@ -10,4 +10,5 @@ bool face_wait_key(int) { return false; }
 void face_before_child() {}
 void face_after_child() {}
 void face_close() {}
+void face_bell() {}
 bool face_console_write(const char *, int) { return false; }

@@ -23,3 +23,5 @@ void face_close();
 // Console text that the face shows itself (terminal present): returns false
 // when the caller should write it to standard output.
 bool face_console_write(const char *text, int attr);
+// The speaker: one terminal bell per tone sequence; nothing without a terminal.
+void face_bell();
