@@ -91,6 +91,6 @@ std::string cfg_path();
 void gettime(TIME_OF_DAY *t);
 
 // Helpers for the fixed-width text settings.
-int cfg_number(const char *field, size_t size);   // decimal after leading blanks
-bool cfg_yes(const char *field);                  // first character Y or y
+int cfg_number(const char *field, size_t size);       // decimal after leading blanks
+bool cfg_yes(const char *field);                      // first character Y or y
 std::string cfg_name(const char *field, size_t size); // trailing blanks dropped

@@ -1,3 +1,141 @@
 #include "driver/driver.h"
 
-int rushpoll_main(int, char **) { return 0; }
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "pc/bios.h"
+#include "pc/console.h"
+#include "pc/face.h"
+
+namespace {
+
+bool option_is(const char *arg, const char *form) {
+    size_t n = std::strlen(form);
+    if (std::strlen(arg) < n) return false;
+    if (arg[0] != '/' && arg[0] != '-') return false;
+    for (size_t i = 1; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(arg[i])) != form[i]) return false;
+    return true;
+}
+
+void select_configuration(const char *arg) {
+    if (std::strlen(arg) <= 2) return;
+    int n = 0;
+    // Only nine records exist: any other number reloads the current one.
+    if (std::sscanf(arg + 2, "%d", &n) == 1 && n >= 1 && n <= 9) CNF_NUM = static_cast<int16_t>(n);
+    readcfg(CNF_NUM);
+}
+
+void tag_node(const char *arg) {
+    char key[6];
+    std::memcpy(key, arg, 3);
+    std::memcpy(key + 3, arg + 4, 3);
+    const bool absolute = std::strlen(arg) >= 8 && (arg[7] == 'A' || arg[7] == 'a');
+    for (int k = 0; k < 40; ++k) {
+        if (std::memcmp(CONFIG.NODE[k].net, key, 6) != 0) continue;
+        VARS.USED[k] = 1;
+        ++TOT_TAG;
+        if (absolute) VARS.ABSOLUTE[k] = 1;
+    }
+}
+
+void set_ending_time(const char *arg, START_STATE *st) {
+    int hr = VARS.e_hr, min = VARS.e_min;
+    std::sscanf(arg + 3, "%2d:%2d", &hr, &min);
+    VARS.e_hr = static_cast<int16_t>(hr);
+    VARS.e_min = static_cast<int16_t>(min);
+    if (start.ti_hour > VARS.e_hr || (start.ti_hour == VARS.e_hr && start.ti_min >= VARS.e_min))
+        st->BADTIME = 1;
+    if (st->BADTIME) {
+        // Screen preparation and message 12 (which ends with 5) come with
+        // the message windows.
+    }
+}
+
+void tag_every_node(START_STATE *st) {
+    // Screen preparation, message 7 and the GTNET.LOG scan come with the
+    // screen and run layers.
+    st->AUTOMATED = 1;
+    for (int k = 0; k < 40; ++k) {
+        if (CONFIG.NODE[k].net[0] == ' ') continue;
+        VARS.USED[k] = 1;
+        ++TOT_TAG;
+    }
+}
+
+void print_usage() {
+    std::printf("%s\n"
+                "Usage: rushpoll [/Cn] [/NC] [/T:hh:mm] [net/node[A] ...]\n"
+                "  /Cn        use configuration n (1 to 9)\n"
+                "  /NC        call every node not reached today (from GTNET.LOG)\n"
+                "  /T:hh:mm   end the run at hh:mm\n"
+                "  net/node   call that node; a trailing A calls it again while mail\n"
+                "             bags for it wait\n"
+                "Options may start with / or -. Without node arguments or /NC the\n"
+                "editor opens. GTPATH names the GT Power directory.\n",
+                RUSHPOLL_VERSION);
+}
+
+} // namespace
+
+void apply_arguments(int argc, char **argv, START_STATE *st) {
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (option_is(arg, "/C"))
+            select_configuration(arg);
+        else if (option_is(arg, "/NC"))
+            tag_every_node(st);
+        else if (option_is(arg, "/T:"))
+            set_ending_time(arg, st);
+        else if (std::strlen(arg) >= 4 && arg[3] == '/')
+            tag_node(arg);
+    }
+}
+
+bool any_tagged_node() {
+    for (int k = 0; k < 40; ++k)
+        if (VARS.USED[k] == 1 && CONFIG.NODE[k].net[0] != ' ') return true;
+    return false;
+}
+
+int rushpoll_main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            print_usage();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", RUSHPOLL_VERSION);
+            return 0;
+        }
+    }
+    pc_machine_init();
+    face_init();
+
+    START_STATE st;
+    gettime(&start);
+    get_gtpath();
+    int ret = readcfg(1);
+    if (ret == 1) writecfg(255);
+    if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
+
+    if (TOT_TAG != 0 && any_tagged_node()) {
+        ret = TOT_TAG;
+    } else if (st.AUTOMATED == 1) {
+        // Message 8 comes with the message windows.
+        con_gotoxy(24, 1);
+        ret = 0;
+    } else {
+        // The editor (mode 0, or 1 for a new file) comes with its own layer.
+        ret = 0;
+    }
+
+    writecfg(CNF_NUM);
+    gettime(&start);
+    // The five run steps come with the run layer.
+    (void)ret;
+    face_close();
+    return 0;
+}

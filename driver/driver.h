@@ -1,4 +1,18 @@
 // The program's top level: start-up, command line, the decision and the run.
 #pragma once
 
+inline constexpr const char *RUSHPOLL_VERSION = "Rushpoll 1.43.5";
+
 int rushpoll_main(int argc, char **argv);
+
+// What the command line asked for (the state local to main).
+struct START_STATE {
+    int AUTOMATED = 0;
+    int BADTIME = 0;
+};
+
+// Step 4: applies the arguments in order to the globals. Stops early only
+// through the fatal ends of the forms (message 12).
+void apply_arguments(int argc, char **argv, START_STATE *st);
+// The decision's guard: at least one tagged entry is non-empty.
+bool any_tagged_node();
