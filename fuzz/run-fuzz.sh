@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs every fuzzer of the build briefly: run-fuzz.sh BUILD_DIR SECONDS
+set -eu
+build=$1
+seconds=${2:-20}
+status=0
+for f in "$build"/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="$build/corpus/$name"
+    mkdir -p "$corpus"
+    echo "== $name ($seconds s)"
+    if ! "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" \
+        >"$build/$name.log" 2>&1; then
+        tail -40 "$build/$name.log"
+        status=1
+    fi
+done
+exit $status
