@@ -1,0 +1,75 @@
+// The built program at process level: exit codes, texts and the files it
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Run {
+    int status;
+    std::string out;
+};
+
+Run run_rushpoll(const std::string &env, const std::string &args) {
+    Run r;
+    r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 " + env + " " RP_BINARY " " + args +
+                             " 2>&1 </dev/null",
+                         &r.out);
+    return r;
+}
+
+TEST(Process, VersionAndHelp) {
+    Run v = run_rushpoll("", "--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "Rushpoll 1.43.5\n");
+    Run h = run_rushpoll("", "--help");
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("Rushpoll 1.43.5"), std::string::npos);
+    EXPECT_NE(h.out.find("/T:hh:mm"), std::string::npos);
+}
+
+TEST(Process, MissingGtpathEndsWithOne) {
+    Run r = run_rushpoll("", "123/456");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("GTPATH Environment Variable Not Set"), std::string::npos);
+}
+
+TEST(Process, UnopenableConfigurationEndsWithFour) {
+    TempDir dir;
+    write_file(dir / "KORVALE", "not a directory");
+    Run r = run_rushpoll("GTPATH=" + dir.path + "/", "");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find("Perror: "), std::string::npos);
+    EXPECT_NE(r.out.find("Fatal Error Reading Configuration"), std::string::npos);
+}
+
+TEST(Process, ShortFileIgnoresArgumentsAndWritesNineCopies) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "KORVALE");
+    std::string head(500, ' ');
+    head[0] = static_cast<char>(145);
+    head[1] = 0;
+    write_file(dir / "KORVALE/RUSHPOLL.CNF", head);
+    run_rushpoll("GTPATH=" + dir.path + "/", "/C3 123/456");
+    std::string file = read_file(dir / "KORVALE/RUSHPOLL.CNF");
+    ASSERT_EQ(file.size(), 9036u);
+    for (int n = 1; n < 9; ++n)
+        EXPECT_EQ(file.substr(n * 1004, 1004), file.substr(0, 1004));
+    EXPECT_EQ(file.substr(0, 500), head);
+    EXPECT_EQ(file.substr(941, 12), "ROUTING.BBS ");
+}
+
+TEST(Process, FirstStartCreatesTheDefaultFile) {
+    TempDir dir;
+    run_rushpoll("GTPATH=" + dir.path, "");
+    std::string file = read_file(dir / "KORVALE/RUSHPOLL.CNF");
+    ASSERT_EQ(file.size(), 9036u);
+    EXPECT_EQ(file.substr(991, 12), "MDIST.COM   ");
+    EXPECT_EQ(file.substr(8032 + 941, 12), "ROUTING.BBS ");
+}
+
+} // namespace
