@@ -32,3 +32,8 @@ inline void put_cell(uint8_t *p, uint16_t cell) {
 // Segment and offset of a pointer into pc_mem (normalised: offset below 16).
 uint16_t FP_SEG(const uint8_t *p);
 uint16_t FP_OFF(const uint8_t *p);
+
+// Conventional memory for the program's own far buffers (what the DOS
+// program kept in its data segment, e.g. a palette handed to INT 10h by
+// ES:DX). Handed out once and never freed; pc_machine_init leaves it alone.
+uint8_t *pc_far_alloc(unsigned bytes);

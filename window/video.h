@@ -67,6 +67,10 @@ int video_mode(int mode);
 int get_char_ht();
 void set_active_page(int page);
 void set_write_page(int page);
+// Called by set_write_page with the new page, so that the window layer can
+// give every window the priority it holds on that page; null until the
+// window layer installs it.
+extern void (*write_page_hook_)(int page);
 void set_absolute_cursor_size(int top, int bottom, int absolute);
 int get_cursor_size();
 void get_cursor_position(int *column, int *row);
