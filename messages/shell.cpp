@@ -1,0 +1,53 @@
+#include "messages/shell.h"
+
+#include <string>
+
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/face.h"
+
+namespace {
+
+// COMSPEC when it names a program of the host; a DOS COMSPEC
+// (C:\COMMAND.COM) does not, and the user's shell stands in for it.
+std::string interpreter() {
+    if (const char *spec = dos_getenv("COMSPEC"); spec && *spec) {
+        if (dos_exists(spec)) return dos_host_path(spec);
+    }
+    return dos_comspec();
+}
+
+} // namespace
+
+void shell_2_dos() {
+    const char COMMAND[12] = "COMMAND.COM";
+    const char *value = dos_getenv("PROMPT");
+    const std::string prompt = value ? value : "";
+    const bool had_prompt = value != nullptr;
+
+    dos_putenv("PROMPT=" + prompt + "[RP] ");
+
+    // Hand the terminal over first, so that the notice stands on the screen
+    // the shell uses.
+    face_before_child();
+    con_clrscr();
+    con_textcolor(14);
+    con_cputs("Type ");
+    con_textcolor(15);
+    con_cputs("EXIT ");
+    con_textcolor(14);
+    con_cputs("To Return To ");
+    con_textcolor(12);
+    con_cputs("Rush");
+    con_textcolor(9);
+    con_cputs("poll");
+    con_cputs("\n\n\r");
+    con_textcolor(7);
+
+    dos_spawn(interpreter(), COMMAND, "");
+
+    if (had_prompt)
+        dos_putenv("PROMPT=" + prompt);
+    else
+        dos_putenv("PROMPT=");
+}
