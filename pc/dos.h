@@ -1,16 +1,31 @@
 // MS-DOS services of the stand-in machine: environment, date and time,
 // drives, files, find-first, child programs and the command interpreter.
-// Paths are DOS paths: drive letters map through RUSHPOLL_DRIVE_<letter>,
-// "\" and "/" both separate, names match without regard to case.
+//
+// Paths. "\" and "/" both separate names; every existing name is found
+// without regard to case, component by component (an exact spelling wins
+// when the host has names that differ only by case); a name that does not
+// exist keeps its spelling, so new files and directories are created as the
+// program spells them. A path is read as:
+//   "C:\X", "C:/X"  from the root of drive C
+//   "C:X"           also from the root of drive C (we model one directory
+//                   per drive, its root)
+//   "\X"            from the root of the current drive
+//   "/X"            a host absolute path (GTPATH may name the GT Power
+//                   directory as /srv/bbs/gt; the program itself spells its
+//                   own rooted names with "\")
+//   "X"             relative to the host's current directory
+// Drive letter L maps to the host directory in RUSHPOLL_DRIVE_L (upper-case
+// letter, absolute host path); a letter that is not set maps to "/".
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-// Environment (children inherit it).
+// Environment (children inherit it). "NAME=" removes NAME, as DOS does.
 const char *dos_getenv(const char *name);
-int dos_putenv(const std::string &assignment); // "NAME=value"; 0 on success
+int dos_putenv(const std::string &assignment); // "NAME=value"; 0 on success, -1
 
 struct dostime_t {
     unsigned char hour, minute, hsecond, second;
@@ -18,24 +33,32 @@ struct dostime_t {
 struct dosdate_t {
     unsigned char day, month;
     unsigned short year;
-    unsigned char dayofweek;
+    unsigned char dayofweek; // 0 = Sunday
 };
 void dos_gettime(dostime_t *t);
 void dos_getdate(dosdate_t *d);
 
-// Drives: 0 = A. Making a drive current also makes its directory the current
-// directory, so that relative names and child programs start there.
+// Drives: 0 = A. Making a drive current also makes its root the host's
+// current directory, so that relative names and child programs start there.
+// Until a drive is set, the current drive is dos_startup_disk().
 int dos_getdisk();
 void dos_setdisk(int drive);
+// The drive whose mapped directory holds the host's current directory (the
+// longest mapping wins; only letters that are set count), else C (2).
+int dos_startup_disk();
+// The host directory drive `drive` (0 = A) maps to.
+std::string dos_drive_root(int drive);
 
 // The host path for a DOS path (existing components found without regard
 // to case; missing ones kept as spelled).
 std::string dos_host_path(const std::string &dos_path);
 
 // Streams in DOS text ("t", the default) or binary ("b") mode, modes r w a
-// with optional +. Text mode writes CR LF, reads CR LF or LF, stops at Ctrl-Z.
+// with optional +. Text mode writes "\n" as CR LF, reads CR LF or a bare LF
+// as "\n" (a lone CR stays), and ends the file at Ctrl-Z. Seek and tell
+// count host bytes. A stream is closed on exec, so children never hold it.
 struct DOSFILE;
-DOSFILE *dos_fopen(const std::string &path, const char *mode);
+DOSFILE *dos_fopen(const std::string &path, const char *mode); // null, errno set
 int dos_fclose(DOSFILE *f);
 char *dos_fgets(char *buf, int n, DOSFILE *f); // at most n-1 characters
 int dos_fgetc(DOSFILE *f);
@@ -56,46 +79,64 @@ struct DosFileCloser {
 using DosFile = std::unique_ptr<DOSFILE, DosFileCloser>;
 
 // Handles (the configuration file): O_RDWR | O_CREAT | O_BINARY with read
-// and write permission, no truncation.
-int dos_open_rw_create(const std::string &path); // handle, or -1 with errno
-int dos_read(int fd, void *buf, unsigned n);
-int dos_write(int fd, const void *buf, unsigned n);
+// and write permission (less the umask), no truncation.
+int dos_open_rw_create(const std::string &path);    // handle, or -1 with errno
+int dos_read(int fd, void *buf, unsigned n);        // bytes read (short at end)
+int dos_write(int fd, const void *buf, unsigned n); // bytes written, or -1
 long dos_lseek(int fd, long offset, int whence);
 int dos_close(int fd);
 
-int dos_remove(const std::string &path);
+int dos_remove(const std::string &path); // files only
+// Like DOS, refuses (EEXIST) when `to` exists: nothing is overwritten.
 int dos_rename(const std::string &from, const std::string &to);
 bool dos_exists(const std::string &path);
 int dos_mkdir(const std::string &path);
 
-// Find-first over an 8.3 pattern with ? and *, ordinary files only.
+// Find-first over an 8.3 pattern with ? and *, ordinary files only. The
+// directory part of the pattern is resolved like any path. Names are
+// matched the DOS way: pattern and name are widened to 8 + 3 blank-padded
+// characters, "*" fills the rest of its part with "?", "?" matches any
+// character or the padding, case is ignored; so "*.*" finds every file and
+// "*" only files without an extension. Host names that are not 8.3 names
+// (1-8 characters, at most one dot, 0-3 after it, no blanks or wildcards)
+// are never found. Matches come in name order.
 struct ffblk {
     std::string ff_name; // as found on the host
     long ff_fsize = 0;
-    std::string dir_;    // host directory searched
-    std::string pattern_;
-    void *state_ = nullptr;
+    std::string dir_;               // host directory searched
+    std::vector<std::string> rest_; // matches still to come
 };
 int dos_findfirst(const std::string &pattern, ffblk *blk); // 0 found, -1 none
 int dos_findnext(ffblk *blk);
-void dos_findclose(ffblk *blk);
+void dos_findclose(ffblk *blk); // optional: an ffblk holds nothing to free
 // The DOS wildcard rule on 8.3 names, without regard to case.
 bool dos_wildcard_match(const std::string &pattern, const std::string &name);
 
 // Child programs: `path` is run directly with argv[0] = `name` and the
-// arguments split from the DOS command tail on blanks; no shell sees them.
-// Returns the exit code 0-255, or -1 when the program cannot be started.
+// arguments split from the DOS command tail on blanks and tabs; no shell
+// sees them. A program with a run bit that is no binary (a script without
+// "#!") runs through /bin/sh, as the host's exec does. While the child runs
+// the terminal is handed over and SIGINT and SIGQUIT are ignored here.
+// Returns the exit code 0-255; 128 + the signal number for a child killed by
+// a signal (never 255, which callers read as a result of the program); -1
+// with errno set when the program cannot be started (missing, no run bit).
 int dos_spawn(const std::string &path, const std::string &name, const std::string &tail);
-// The command interpreter: a bare program name (and its tail) looked up in
-// the current directory, then along PATH, without regard to case; a script
-// without a run bit goes through /bin/sh. Returns the exit code, -1 when not
+// The command interpreter: the first word of `command` is the program, the
+// rest its tail (split as above). A word with a directory part is resolved
+// as a path; a bare word is looked up in the current directory, then along
+// PATH, without regard to case; a word without an extension also matches
+// WORD.COM, WORD.EXE and WORD.BAT. A file with a run bit is run directly, a
+// regular file without one through /bin/sh. COMMAND.COM (or COMMAND) stands
+// for dos_comspec(). Returns the exit code as dos_spawn does; -1 when not
 // found or not started.
 int dos_system(const std::string &command);
-// COMSPEC's stand-in: $SHELL, else /bin/sh.
+// COMSPEC's stand-in: $SHELL, else /bin/sh. A COMSPEC set by the user names
+// a DOS program (C:\COMMAND.COM) that cannot run here, so it is not used.
 std::string dos_comspec();
 
 // The system's error report: "prefix: <text of errno>" on standard error.
 void dos_perror(const char *prefix);
 
-// Ends the program with `code` after restoring the terminal.
+// Ends the program with `code` after restoring the terminal and flushing
+// every open stream.
 [[noreturn]] void dos_exit(int code);

@@ -1,0 +1,111 @@
+// The program's one clock. The wall clock is read afresh at every call (a
+// faked time of day may move under us); waits sleep on the monotonic clock.
+#include "pc/clock.h"
+#include "pc/face.h"
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+struct VirtualClock {
+    bool on = false;
+    int64_t start_ms = 0; // the start as milliseconds of the civil calendar
+    int64_t moved_ms = 0;
+    uint64_t mono_base = 0;
+};
+VirtualClock g_virtual;
+
+uint64_t real_monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t real_monotonic_ms() {
+    return real_monotonic_ns() / 1000000u;
+}
+
+int64_t civil_ms(const PcDateTime &t) {
+    using namespace std::chrono;
+    year_month_day ymd{year{t.year}, month{static_cast<unsigned>(t.month)},
+                       day{static_cast<unsigned>(t.day)}};
+    auto tp = sys_days{ymd} + hours{t.hour} + minutes{t.minute} + seconds{t.second} +
+              milliseconds{t.hundredths * 10};
+    return duration_cast<milliseconds>(tp.time_since_epoch()).count();
+}
+
+PcDateTime from_civil_ms(int64_t ms) {
+    using namespace std::chrono;
+    sys_time<milliseconds> tp{milliseconds{ms}};
+    auto dp = floor<days>(tp);
+    year_month_day ymd{dp};
+    hh_mm_ss hms{tp - dp};
+    PcDateTime t{};
+    t.year = static_cast<int>(ymd.year());
+    t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    t.hour = static_cast<int>(hms.hours().count());
+    t.minute = static_cast<int>(hms.minutes().count());
+    t.second = static_cast<int>(hms.seconds().count());
+    t.hundredths = static_cast<int>(hms.subseconds().count() / 10);
+    return t;
+}
+
+} // namespace
+
+PcDateTime pc_now() {
+    if (g_virtual.on) return from_civil_ms(g_virtual.start_ms + g_virtual.moved_ms);
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t secs = ts.tv_sec;
+    tm local{};
+    localtime_r(&secs, &local);
+    PcDateTime t{};
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    return t;
+}
+
+uint64_t pc_monotonic_ms() {
+    if (g_virtual.on) return g_virtual.mono_base + static_cast<uint64_t>(g_virtual.moved_ms);
+    return real_monotonic_ms();
+}
+
+void pc_sleep_ms(long ms) {
+    face_sync();
+    if (ms <= 0) return;
+    if (g_virtual.on) {
+        g_virtual.moved_ms += ms;
+        return;
+    }
+    // A signal cuts nanosleep short; sleep again until the time has passed.
+    const uint64_t until = real_monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u;
+    for (uint64_t now = real_monotonic_ns(); now < until; now = real_monotonic_ns()) {
+        uint64_t left = until - now;
+        timespec req{static_cast<time_t>(left / 1000000000u),
+                     static_cast<long>(left % 1000000000u)};
+        nanosleep(&req, nullptr);
+    }
+}
+
+void pc_clock_virtual(const PcDateTime &start) {
+    g_virtual.on = true;
+    g_virtual.start_ms = civil_ms(start);
+    g_virtual.moved_ms = 0;
+    g_virtual.mono_base = real_monotonic_ms();
+}
+
+void pc_clock_advance_ms(long ms) {
+    if (g_virtual.on && ms > 0) g_virtual.moved_ms += ms;
+}
+
+void pc_clock_real() {
+    g_virtual.on = false;
+}

@@ -1,0 +1,122 @@
+// The run-time library's console. A terminal face shows the text itself;
+// otherwise it goes to standard output as plain lines, coloured with ANSI
+// codes only when standard output is a terminal. The cursor is modelled on
+// an 80 x 25 screen so that wherex/wherey answer as on DOS.
+#include "pc/console.h"
+#include "pc/clock.h"
+#include "pc/face.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int COLS = 80, ROWS = 25;
+
+struct Console {
+    int attr = 0x07; // light grey on black
+    int x = 1, y = 1;
+    bool tone = false; // the speaker is sounding
+};
+Console g_con;
+
+void move_cursor(const char *text) {
+    for (const char *p = text; *p; ++p) {
+        switch (*p) {
+        case '\n': ++g_con.y; break;
+        case '\r': g_con.x = 1; break;
+        case '\a': break;
+        case '\b':
+            if (g_con.x > 1) --g_con.x;
+            break;
+        default:
+            if (++g_con.x > COLS) {
+                g_con.x = 1;
+                ++g_con.y;
+            }
+        }
+        if (g_con.y > ROWS) g_con.y = ROWS; // the screen scrolls
+    }
+}
+
+// BIOS colour numbers run blue-green-red; ANSI ones red-green-blue.
+int ansi_colour(int bios) {
+    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (bios & 8 ? 90 : 30) + map[bios & 7];
+}
+
+void write_stdout(const char *text) {
+    int fg = g_con.attr & 0x0F;
+    if (fg != 7 && isatty(STDOUT_FILENO))
+        std::printf("\x1b[%dm%s\x1b[0m", ansi_colour(fg), text);
+    else
+        std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void con_clrscr() {
+    g_con.x = 1;
+    g_con.y = 1;
+}
+
+void con_textcolor(int color) {
+    g_con.attr = (g_con.attr & 0x70) | (color & 0x8F);
+}
+
+void con_cputs(const char *text) {
+    if (!face_console_write(text, g_con.attr)) write_stdout(text);
+    move_cursor(text);
+}
+
+int con_cprintf(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int len = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (len < 0) {
+        va_end(ap2);
+        return len;
+    }
+    std::string text(static_cast<size_t>(len) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), fmt, ap2);
+    va_end(ap2);
+    text.resize(static_cast<size_t>(len));
+    con_cputs(text.c_str());
+    return len;
+}
+
+void con_gotoxy(int x, int y) {
+    if (x < 1 || x > COLS || y < 1 || y > ROWS) return; // DOS ignores it too
+    g_con.x = x;
+    g_con.y = y;
+}
+
+int con_wherex() {
+    return g_con.x;
+}
+int con_wherey() {
+    return g_con.y;
+}
+
+void con_sound(unsigned) {
+    if (!g_con.tone) face_bell();
+    g_con.tone = true;
+}
+
+void con_nosound() {
+    g_con.tone = false;
+}
+
+void con_delay(unsigned ms) {
+    pc_sleep_ms(static_cast<long>(ms));
+}
+
+void con_sleep(unsigned seconds) {
+    pc_sleep_ms(static_cast<long>(seconds) * 1000L);
+}
