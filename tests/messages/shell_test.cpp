@@ -45,9 +45,15 @@ TEST_F(DosShell, MarksTheOldPromptOnceEachTime) {
 
 TEST_F(DosShell, InterpreterThatCannotStartStillRestoresThePrompt) {
     setenv("COMSPEC", (dir / "missing.sh").c_str(), 1);
+    const char *user_shell = std::getenv("SHELL");
+    std::string saved = user_shell ? user_shell : "";
     setenv("SHELL", (dir / "also-missing").c_str(), 1);
     setenv("PROMPT", "$p$g", 1);
     shell_2_dos();
+    if (user_shell)
+        setenv("SHELL", saved.c_str(), 1);
+    else
+        unsetenv("SHELL");
     EXPECT_STREQ(std::getenv("PROMPT"), "$p$g");
 }
 
