@@ -1,0 +1,151 @@
+// The console without a terminal, the error report and the program's end.
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "support/test_support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+// Everything written to file descriptor `fd` while it lives.
+class Capture {
+  public:
+    explicit Capture(int fd) : fd_(fd), path_(dir_ / "out") {
+        std::fflush(nullptr);
+        saved_ = dup(fd);
+        int f = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(f, fd);
+        close(f);
+    }
+    ~Capture() { restore(); }
+    std::string text() {
+        restore();
+        return read_file(path_);
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(nullptr);
+        dup2(saved_, fd_);
+        close(saved_);
+        saved_ = -1;
+    }
+    TempDir dir_;
+    int fd_;
+    std::string path_;
+    int saved_ = -1;
+};
+
+} // namespace
+
+TEST(Console, TextGoesToStandardOutputPlain) {
+    Capture out(STDOUT_FILENO);
+    con_textcolor(12);
+    con_cputs("\nGTPATH Environment Variable Not Set\n");
+    con_textcolor(14);
+    int n = con_cprintf("\n\n\r Unable to Execute %s\n\n\r", "MDRIVER.COM");
+    con_textcolor(7);
+    std::string text = out.text();
+    EXPECT_EQ(n, 36);
+    EXPECT_EQ(text, "\nGTPATH Environment Variable Not Set\n"
+                    "\n\n\r Unable to Execute MDRIVER.COM\n\n\r");
+}
+
+TEST(Console, ColoursOnATerminalWithoutAFace) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    con_textcolor(12);
+    con_cputs("Rush");
+    con_textcolor(9);
+    con_cputs("poll");
+    con_textcolor(7);
+    con_cputs(" ok");
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(slave);
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) {
+        got.append(buf, static_cast<size_t>(n));
+        if (got.size() >= 29) break;
+    }
+    close(master);
+    EXPECT_EQ(got, "\x1b[91mRush\x1b[0m\x1b[94mpoll\x1b[0m ok");
+}
+
+TEST(Console, CursorIsModelledOnTheScreen) {
+    Capture out(STDOUT_FILENO);
+    con_clrscr();
+    EXPECT_EQ(con_wherex(), 1);
+    EXPECT_EQ(con_wherey(), 1);
+    con_cputs("Type EXIT ");
+    EXPECT_EQ(con_wherex(), 11);
+    con_cputs("\n"); // a line feed moves down only
+    EXPECT_EQ(con_wherex(), 11);
+    EXPECT_EQ(con_wherey(), 2);
+    con_cputs("\r\b");
+    EXPECT_EQ(con_wherex(), 1);
+    con_gotoxy(24, 1);
+    EXPECT_EQ(con_wherex(), 24);
+    EXPECT_EQ(con_wherey(), 1);
+    con_gotoxy(81, 30); // off the screen: ignored
+    EXPECT_EQ(con_wherex(), 24);
+    con_gotoxy(1, 25);
+    con_cputs(std::string(85, 'x').c_str()); // wraps; the bottom line scrolls
+    EXPECT_EQ(con_wherex(), 6);
+    EXPECT_EQ(con_wherey(), 25);
+    con_clrscr();
+    EXPECT_EQ(con_wherex(), 1);
+    EXPECT_EQ(con_wherey(), 1);
+    // Without a terminal placing the cursor and clearing print nothing.
+    EXPECT_EQ(out.text(), "Type EXIT \n\r\b" + std::string(85, 'x'));
+}
+
+TEST(Console, WaitsUseTheClock) {
+    pc_clock_virtual({1994, 3, 5, 9, 0, 0, 0});
+    uint64_t m0 = pc_monotonic_ms();
+    // The error beep: fifteen 25 ms tones, then a second of silence.
+    for (unsigned hz = 800; hz >= 100; hz -= 50) {
+        con_sound(hz);
+        con_delay(25);
+    }
+    con_nosound();
+    con_delay(1000);
+    EXPECT_EQ(pc_monotonic_ms() - m0, 15u * 25u + 1000u);
+    con_sleep(2);
+    EXPECT_EQ(pc_monotonic_ms() - m0, 15u * 25u + 3000u);
+    pc_clock_real();
+}
+
+TEST(Console, ErrorReportIsThePerrorForm) {
+    Capture err(STDERR_FILENO);
+    errno = ENOENT;
+    dos_perror("Perror");
+    errno = EACCES;
+    dos_perror("ERROR");
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(err.text(), "Perror: No such file or directory\nERROR: Permission denied\n");
+}
+
+TEST(Console, ExitFlushesEveryStream) {
+    TempDir t;
+    EXPECT_EXIT(
+        {
+            DOSFILE *f = dos_fopen(t / "GTNETDAY.LOG", "w");
+            dos_fputs("03-05-94\n", f);
+            dos_exit(4);
+        },
+        ::testing::ExitedWithCode(4), "");
+    EXPECT_EQ(read_file(t / "GTNETDAY.LOG"), "03-05-94\r\n");
+}
