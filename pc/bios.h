@@ -61,10 +61,10 @@ void pc_bda_refresh();
 struct PcDisplay {
     const uint8_t *cells; // first cell of the displayed page (char, attribute)
     int cols, rows;
-    bool text;     // a text mode (otherwise nothing is drawn)
-    bool mono;     // monochrome display: normal/bright/underline/reverse only
-    bool blanked;  // video disabled, refresh off or an all-black palette
-    bool blink;    // attribute bit 7 blinks (else it is bright background)
+    bool text;    // a text mode (otherwise nothing is drawn)
+    bool mono;    // monochrome display: normal/bright/underline/reverse only
+    bool blanked; // video disabled, refresh off or an all-black palette
+    bool blink;   // attribute bit 7 blinks (else it is bright background)
     bool cursor_visible;
     int cursor_col, cursor_row;
     int cursor_start, cursor_end; // scan lines as the CRT controller has them

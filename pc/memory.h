@@ -10,8 +10,12 @@ alignas(16) extern uint8_t pc_mem[PC_MEM_SIZE];
 inline uint8_t *MK_FP(uint16_t seg, uint16_t off) {
     return &pc_mem[(static_cast<uint32_t>(seg) << 4) + off];
 }
-inline uint8_t peekb(uint16_t seg, uint16_t off) { return *MK_FP(seg, off); }
-inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) { *MK_FP(seg, off) = v; }
+inline uint8_t peekb(uint16_t seg, uint16_t off) {
+    return *MK_FP(seg, off);
+}
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+    *MK_FP(seg, off) = v;
+}
 inline uint16_t peekw(uint16_t seg, uint16_t off) {
     const uint8_t *p = MK_FP(seg, off);
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -23,7 +27,9 @@ inline void pokew(uint16_t seg, uint16_t off, uint16_t v) {
 }
 
 // A screen cell at a byte address: character low, attribute high.
-inline uint16_t get_cell(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t get_cell(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline void put_cell(uint8_t *p, uint16_t cell) {
     p[0] = static_cast<uint8_t>(cell);
     p[1] = static_cast<uint8_t>(cell >> 8);
