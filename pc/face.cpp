@@ -1,14 +1,413 @@
-// The no-terminal face (the terminal face is still to come): nothing drawn,
-// no key ever arrives.
+// The terminal face and the no-terminal face. The terminal is reached only
+// through /dev/tty, so standard output and error may go anywhere.
 #include "pc/face.h"
 
-void face_init() {}
-bool face_has_terminal() { return false; }
-void face_open() {}
-void face_sync() {}
-bool face_wait_key(int) { return false; }
-void face_before_child() {}
-void face_after_child() {}
-void face_close() {}
-void face_bell() {}
-bool face_console_write(const char *, int) { return false; }
+#include "pc/bios.h"
+#include "pc/memory.h"
+#include "pc/term_keys.h"
+#include "pc/term_signals.h"
+#include "pc/term_writer.h"
+#include "pc/terminfo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Face {
+    bool terminal = false;
+    int tty = -1;
+    std::string term;
+    TermCaps caps;
+    WriterCaps wcaps;
+    int esc_delay_ms = 25;
+    termios saved{};
+    bool up = false;       // the screen is up
+    bool in_child = false; // taken down for a child program
+    bool hooked = false;   // signal handlers and the exit hook are in place
+    TermShown shown;
+    int term_cols = 0, term_rows = 0;
+    bool notice = false; // the too-small notice is showing
+    std::string pending; // input bytes of an incomplete sequence
+    uint64_t pending_at = 0;
+    int wake[2] = {-1, -1};
+    int err_real = -1, err_held = -1;
+    std::vector<uint8_t> blank_page;
+    std::string frame;
+};
+Face F;
+
+// Real time for the ESC delay and input waits, whatever clock the program uses.
+uint64_t host_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void write_tty(const std::string &s) {
+    const char *p = s.data();
+    size_t n = s.size();
+    while (n > 0) {
+        ssize_t w = write(F.tty, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd pf{F.tty, POLLOUT, 0};
+                poll(&pf, 1, 100);
+                continue;
+            }
+            return;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void copy_bytes(char *dst, size_t cap, size_t *len, const std::string &s) {
+    *len = s.size() < cap ? s.size() : cap;
+    std::memcpy(dst, s.data(), *len);
+}
+
+termios raw_of(const termios &t) {
+    termios r = t;
+    r.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    r.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    r.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    r.c_cflag |= CS8;
+    r.c_cc[VMIN] = 1;
+    r.c_cc[VTIME] = 0;
+    return r;
+}
+
+// Standard error would tear the screen: while it is up and fd 2 is a
+// terminal, it goes to a memory file and is replayed afterwards.
+void prepare_stderr_hold() {
+    if (F.err_held >= 0 || !isatty(STDERR_FILENO)) return;
+    F.err_held = memfd_create("rushpoll-stderr", MFD_CLOEXEC);
+    if (F.err_held < 0) return;
+    F.err_real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (F.err_real < 0) {
+        close(F.err_held);
+        F.err_held = -1;
+    }
+}
+
+void query_size() {
+    winsize ws{};
+    if (ioctl(F.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        F.term_cols = ws.ws_col;
+        F.term_rows = ws.ws_row;
+    } else {
+        F.term_cols = F.term_rows = 0; // unknown: assume it fits
+    }
+}
+
+void screen_up() {
+    std::fflush(stderr);
+    prepare_stderr_hold();
+    TermRescue r;
+    r.tty = F.tty;
+    r.saved = F.saved;
+    r.raw = raw_of(F.saved);
+    copy_bytes(r.setup, sizeof r.setup, &r.setup_len,
+               F.caps.enter_screen + F.caps.keypad_on + F.caps.metasend_on);
+    std::string down = "\030\033[0m" + F.caps.keypad_off + F.caps.metasend_off +
+                       F.caps.shape_reset + F.caps.cursor_show;
+    // Without an alternate screen, the program's screen is cleared away.
+    down += F.caps.leave_screen.empty() ? std::string("\033[H\033[2J") : F.caps.leave_screen;
+    copy_bytes(r.restore, sizeof r.restore, &r.restore_len, down);
+    r.err_real = F.err_real;
+    r.err_held = F.err_held;
+    term_rescue_arm(r);
+    query_size();
+    writer_reset(F.shown);
+    F.shown.look = CursorLook::unknown;
+    F.shown.pen_known = false;
+    F.notice = false;
+    F.pending.clear();
+    F.up = true;
+}
+
+void drop_terminal() {
+    term_rescue_restore();
+    F.up = false;
+    F.terminal = false;
+}
+
+FrameView current_view() {
+    const PcDisplay d = pc_display();
+    FrameView v{};
+    v.cols = d.cols > 0 ? d.cols : 80;
+    v.rows = d.rows > 0 ? d.rows : 25;
+    v.mono = d.mono;
+    v.blinking = d.blink;
+    v.cursor_visible = d.cursor_visible;
+    v.cursor_col = d.cursor_col;
+    v.cursor_row = d.cursor_row;
+    v.cursor_start = d.cursor_start;
+    v.cursor_end = d.cursor_end;
+    v.page = d.cells;
+    if (!d.text || d.blanked || d.cells == nullptr) {
+        // A graphics mode or a blanked display shows nothing.
+        F.blank_page.assign(static_cast<size_t>(v.cols * v.rows * 2), 0);
+        v.page = F.blank_page.data();
+        v.cursor_visible = false;
+    }
+    return v;
+}
+
+void show_notice(const FrameView &v) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "\033[0m\033[H\033[2JThe terminal is too small: %d x %d.\r\n"
+                  "Rushpoll needs %d x %d.",
+                  F.term_cols, F.term_rows, v.cols, v.rows);
+    write_tty(buf);
+    F.notice = true;
+    writer_reset(F.shown);
+    F.shown.pen_known = false;
+}
+
+void take_signals() {
+    if (term_signals_take_resize()) {
+        query_size();
+        writer_reset(F.shown);
+        F.shown.pen_known = false;
+        F.notice = false;
+    }
+    if (term_signals_take_redraw()) {
+        query_size();
+        writer_reset(F.shown);
+        F.shown.look = CursorLook::unknown;
+        F.shown.pen_known = false;
+        F.notice = false;
+    }
+    if (F.wake[0] >= 0) {
+        char buf[64];
+        while (read(F.wake[0], buf, sizeof buf) > 0) {
+        }
+    }
+}
+
+int esc_delay_from_env() {
+    const char *s = std::getenv("ESCDELAY");
+    if (s == nullptr || *s == 0) return 25;
+    char *end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (*end != 0 || v < 1) return 25;
+    return v > 2000 ? 2000 : static_cast<int>(v);
+}
+
+bool decode_pending(bool timed_out) {
+    std::vector<uint16_t> keys;
+    size_t used = key_decode(F.caps.keys, F.pending, timed_out, keys);
+    F.pending.erase(0, used);
+    for (uint16_t k : keys)
+        pc_key_push(k);
+    return !keys.empty();
+}
+
+} // namespace
+
+void face_init_on(int fd, const char *term) {
+    if (F.tty >= 0 && F.tty != fd) {
+        face_close();
+        close(F.tty);
+    }
+    F.tty = fd;
+    F.term = term ? term : "";
+    F.caps = term_caps_load(F.term.c_str());
+    F.wcaps.colors16 = F.caps.colors >= 16;
+    F.wcaps.cursor_hide = F.caps.cursor_hide;
+    F.wcaps.cursor_show = F.caps.cursor_show;
+    F.wcaps.shape_underline = F.caps.shape_underline;
+    F.wcaps.shape_block = F.caps.shape_block;
+    F.esc_delay_ms = esc_delay_from_env();
+    F.terminal = fd >= 0;
+}
+
+void face_init() {
+    if (F.up || F.in_child) return;
+    F.terminal = false;
+    if (std::getenv("RUSHPOLL_NO_TERMINAL") != nullptr) return;
+    const char *term = std::getenv("TERM");
+    if (term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) return;
+    int fd = F.tty >= 0 ? F.tty : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    face_init_on(fd, term);
+}
+
+bool face_has_terminal() {
+    return F.terminal;
+}
+
+void face_open() {
+    if (!F.terminal || F.up || F.in_child) return;
+    if (tcgetattr(F.tty, &F.saved) != 0) {
+        F.terminal = false;
+        return;
+    }
+    if (!F.hooked) {
+        F.hooked = true;
+        if (pipe2(F.wake, O_CLOEXEC | O_NONBLOCK) != 0) F.wake[0] = F.wake[1] = -1;
+        term_signals_install(F.wake[1]);
+        std::atexit(face_close);
+    }
+    screen_up();
+    face_sync();
+}
+
+void face_sync() {
+    if (!F.up) return;
+    take_signals();
+    const FrameView v = current_view();
+    if (F.term_cols > 0 && (F.term_cols < v.cols || F.term_rows < v.rows)) {
+        if (!F.notice) show_notice(v);
+        return;
+    }
+    F.notice = false;
+    F.frame.clear();
+    writer_frame(F.shown, F.wcaps, v, F.frame);
+    if (!F.frame.empty()) write_tty(F.frame);
+}
+
+bool face_wait_key(int timeout_ms) {
+    if (!F.up) return false;
+    face_sync();
+    const uint64_t deadline =
+        timeout_ms < 0 ? UINT64_MAX : host_ms() + static_cast<uint64_t>(timeout_ms);
+    for (;;) {
+        if (!F.pending.empty() && decode_pending(false)) return true;
+        const uint64_t now = host_ms();
+        uint64_t until = deadline;
+        if (!F.pending.empty()) {
+            // A sequence in progress: what has not followed within the ESC
+            // delay is not coming, even when the caller only polls.
+            until = F.pending_at + static_cast<uint64_t>(F.esc_delay_ms);
+            if (now >= until) {
+                if (decode_pending(true)) return true;
+                continue;
+            }
+        } else if (now >= deadline) {
+            return false;
+        }
+        const int wait =
+            until == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(until - now, 1u << 30));
+        pollfd pf[2] = {{F.tty, POLLIN, 0}, {F.wake[0], POLLIN, 0}};
+        const int n = poll(pf, F.wake[0] >= 0 ? 2 : 1, wait);
+        if (n < 0) {
+            if (errno != EINTR) {
+                drop_terminal();
+                return false;
+            }
+            face_sync(); // a signal: a new size or a return from a stop
+            continue;
+        }
+        if (n > 0 && (pf[1].revents & POLLIN)) face_sync();
+        if (n > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[256];
+            const ssize_t r = read(F.tty, buf, sizeof buf);
+            if (r > 0) {
+                F.pending.append(buf, static_cast<size_t>(r));
+                F.pending_at = host_ms();
+            } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The terminal has gone (hang-up): carry on as without one.
+                drop_terminal();
+                return false;
+            }
+        }
+    }
+}
+
+void face_before_child() {
+    if (!F.up) return;
+    face_sync();
+    term_rescue_restore();
+    F.up = false;
+    F.in_child = true;
+}
+
+void face_after_child() {
+    if (!F.in_child) return;
+    F.in_child = false;
+    if (!F.terminal) return;
+    screen_up();
+    face_sync();
+}
+
+void face_close() {
+    F.in_child = false;
+    if (!F.up) return;
+    const FrameView v = current_view();
+    const std::string text = writer_plain_text(v);
+    term_rescue_restore();
+    F.up = false;
+    // What stays on the screen (a fatal message, a box left open) is read
+    // again on the normal screen.
+    write_tty(text);
+}
+
+bool face_console_write(const char *text, int attr) {
+    if (!F.up) return false;
+    PcDisplay d = pc_display();
+    if (!d.text || d.cells == nullptr) return false;
+    uint8_t *page = const_cast<uint8_t *>(d.cells);
+    const int page_no = peekb(0x40, 0x62) & 7;
+    const uint16_t pos = peekw(0x40, 0x50 + 2 * page_no);
+    int col = pos & 0xFF, row = pos >> 8;
+    if (col >= d.cols) col = d.cols - 1;
+    if (row >= d.rows) row = d.rows - 1;
+    const uint8_t a = static_cast<uint8_t>(attr);
+    for (const char *p = text; *p; ++p) {
+        const uint8_t ch = static_cast<uint8_t>(*p);
+        switch (ch) {
+        case '\r': col = 0; break;
+        case '\n': ++row; break;
+        case '\a': face_bell(); break;
+        case '\b':
+            if (col > 0) --col;
+            break;
+        default:
+            put_cell(page + 2 * (row * d.cols + col), static_cast<uint16_t>(a << 8 | ch));
+            if (++col >= d.cols) {
+                col = 0;
+                ++row;
+            }
+        }
+        if (row >= d.rows) {
+            // Scroll the page up one line, the new line blank in this colour.
+            std::memmove(page, page + 2 * d.cols, static_cast<size_t>(2 * d.cols * (d.rows - 1)));
+            for (int c = 0; c < d.cols; ++c)
+                put_cell(page + 2 * ((d.rows - 1) * d.cols + c),
+                         static_cast<uint16_t>(a << 8 | ' '));
+            row = d.rows - 1;
+        }
+    }
+    REGS r{};
+    r.h.ah = 0x02;
+    r.h.bh = static_cast<uint8_t>(page_no);
+    r.h.dh = static_cast<uint8_t>(row);
+    r.h.dl = static_cast<uint8_t>(col);
+    int86(0x10, &r, &r);
+    return true;
+}
+
+void face_bell() {
+    if (!F.terminal || F.tty < 0) return;
+    write_tty("\a");
+}

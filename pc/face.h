@@ -7,21 +7,27 @@
 // Chooses the face: a terminal when /dev/tty is reachable and TERM is not
 // "dumb" (and RUSHPOLL_NO_TERMINAL is not set); otherwise none.
 void face_init();
+// The terminal face on an open terminal `fd` of type `term` (the face owns
+// the descriptor from then on). Tests use it with a pseudo-terminal.
+void face_init_on(int fd, const char *term);
 bool face_has_terminal();
 // Puts the screen up (alternate screen, raw mode); no-op without a terminal.
 void face_open();
 // Sends the changed cells; called wherever the program blocks or waits.
 void face_sync();
 // Waits up to timeout_ms (-1: forever) for input and queues the keys it
-// parses; returns true when a key is queued. Without a terminal: false.
+// parses; returns true when a key is queued. Without a terminal (or before
+// the screen is up): false at once.
 bool face_wait_key(int timeout_ms);
 // Terminal back to normal around a child program, then set up and redrawn.
 void face_before_child();
 void face_after_child();
 // Restores the terminal (idempotent); lines still on screen are printed again.
 void face_close();
-// Console text that the face shows itself (terminal present): returns false
-// when the caller should write it to standard output.
+// Console text that the face shows itself (screen up): written into video
+// memory at the BIOS cursor of the displayed page as the DOS console does
+// (CR, LF, BS, BEL, wrap and scroll); false when the caller should write it
+// to standard output.
 bool face_console_write(const char *text, int attr);
 // The speaker: one terminal bell per tone sequence; nothing without a terminal.
 void face_bell();

@@ -1,0 +1,64 @@
+// Video memory to terminal output: compares the displayed page with what the
+// terminal last showed and builds one frame of output for the cells that
+// changed, then places and shapes the cursor. Pure: no host access.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WriterCaps {
+    bool colors16 = false;       // SGR 90-97 for bright; else bold stands for bright
+    std::string cursor_hide;     // civis
+    std::string cursor_show;     // cnorm
+    std::string shape_underline; // empty: the terminal has no shapes
+    std::string shape_block;
+};
+
+// The page on display and the BIOS cursor, as the frame is to show them.
+struct FrameView {
+    const uint8_t *page; // cols * rows cells, character then attribute
+    int cols, rows;
+    bool mono;     // monochrome adapter attributes
+    bool blinking; // attribute bit 7 blinks (else: bright background)
+    bool cursor_visible;
+    int cursor_col, cursor_row;
+    int cursor_start, cursor_end; // scan lines: the shape (underline or block)
+};
+
+// The terminal's state for SGR purposes (colour -1: the terminal's default).
+struct TermPen {
+    int fg = -1, bg = -1; // ANSI 0-7, or 8-15 for the bright forms
+    bool bold = false, blink = false, underline = false, reverse = false;
+    bool operator==(const TermPen &) const = default;
+};
+
+enum class CursorLook { unknown, hidden, underline, block };
+
+// What the terminal shows now, as far as the writer knows it.
+struct TermShown {
+    int cols = 0, rows = 0;
+    std::vector<uint16_t> cells;
+    bool valid = false; // cells is what the terminal shows
+    bool clear = true;  // the next frame clears the terminal first
+    bool mono = false, blinking = true;
+    bool pen_known = false;
+    TermPen pen;
+    int row = -1, col = -1; // terminal cursor; -1: unknown
+    CursorLook look = CursorLook::unknown;
+};
+
+// The next frame clears the terminal and draws every cell.
+void writer_reset(TermShown &shown);
+// Appends to `out` the bytes that bring the terminal to `view`.
+void writer_frame(TermShown &shown, const WriterCaps &caps, const FrameView &view,
+                  std::string &out);
+
+// The pen for a BIOS attribute; `blank` is set when the cell shows nothing
+// but the background (monochrome 00h and the like).
+TermPen writer_pen(uint8_t attr, bool mono, bool blinking, bool colors16, bool *blank);
+// The text a sysop reads on the page, as plain lines: borders, shadows and
+// invisible cells become blanks, each line is trimmed, blank lines are left
+// out. Each line ends with "\n".
+std::string writer_plain_text(const FrameView &view);
+// The cursor shape the BIOS scan lines give.
+CursorLook writer_cursor_look(int start, int end);

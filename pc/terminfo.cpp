@@ -1,0 +1,119 @@
+#include "pc/terminfo.h"
+
+#include <cstring>
+#include <string_view>
+
+#include <term.h> // libtinfo; its macros stay inside this file
+
+namespace {
+
+bool starts(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// Terminals that understand DECSCUSR (CSI n SP q) for the cursor shape.
+bool has_decscusr(std::string_view term) {
+    return starts(term, "xterm") || starts(term, "tmux") || starts(term, "rxvt-unicode") ||
+           starts(term, "screen") || starts(term, "putty") || starts(term, "vte") ||
+           starts(term, "gnome") || starts(term, "konsole") || starts(term, "alacritty") ||
+           starts(term, "foot") || starts(term, "kitty");
+}
+
+void set_shapes(TermCaps &c, std::string_view term) {
+    if (starts(term, "linux")) {
+        // The linux console's own cursor sizes: default (underline), full block.
+        c.shape_underline = "\033[?2c";
+        c.shape_block = "\033[?6c";
+        c.shape_reset = "\033[?0c";
+    } else if (has_decscusr(term)) {
+        c.shape_underline = "\033[3 q"; // blinking, as the PC cursor does
+        c.shape_block = "\033[1 q";
+        c.shape_reset = "\033[0 q";
+    }
+}
+
+std::string cap(const char *name) {
+    // tigetstr takes a char * in older headers
+    char *s = tigetstr(const_cast<char *>(name));
+    if (s == nullptr || s == reinterpret_cast<char *>(-1)) return {};
+    return s;
+}
+
+struct NamedKey {
+    const char *name;
+    uint16_t code;
+};
+constexpr NamedKey named_keys[] = {
+    {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"khome", 0x4700},
+    {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},   {"kich1", 0x5200}, {"kdch1", 0x5300},
+    {"kcbt", 0x0F00},  {"kent", 0x1C0D},  {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},
+    {"kf4", 0x3E00},   {"kf5", 0x3F00},   {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},
+    {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},  {"kLFT5", 0x7300},
+    {"kRIT5", 0x7400}, {"kfnd", 0x4700},  {"kslt", 0x4F00},
+};
+
+} // namespace
+
+TermCaps term_caps_builtin(const char *term_c) {
+    const std::string_view term = term_c ? term_c : "";
+    TermCaps c;
+    if (term.find("256color") != std::string_view::npos ||
+        term.find("direct") != std::string_view::npos)
+        c.colors = 256;
+    else if (term.find("16color") != std::string_view::npos)
+        c.colors = 16;
+    if (!starts(term, "linux") && !starts(term, "vt") && term != "ansi") {
+        c.enter_screen = "\033[?1049h";
+        c.leave_screen = "\033[?1049l";
+    }
+    c.keypad_on = "\033[?1h\033=";
+    c.keypad_off = "\033[?1l\033>";
+    c.cursor_hide = "\033[?25l";
+    c.cursor_show = "\033[?25h";
+    set_shapes(c, term);
+    if (starts(term, "xterm")) {
+        c.metasend_on = "\033[?1036h";
+        c.metasend_off = "\033[?1036l";
+    }
+    c.keys.putty_ctrl_arrows = starts(term, "putty");
+    return c;
+}
+
+TermCaps term_caps_load(const char *term) {
+    TermCaps c = term_caps_builtin(term);
+    if (term == nullptr || *term == 0) return c;
+    int err = 0;
+    // Output to fd -1 is never used: we only read the entry.
+    if (setupterm(term, -1, &err) != 0) return c;
+    const int colors = tigetnum(const_cast<char *>("colors"));
+    if (colors > 0) c.colors = colors;
+    c.enter_screen = cap("smcup");
+    c.leave_screen = cap("rmcup");
+    if (std::string s = cap("smkx"); !s.empty()) {
+        c.keypad_on = s;
+        c.keypad_off = cap("rmkx");
+    } else {
+        c.keypad_on.clear();
+        c.keypad_off.clear();
+    }
+    if (std::string s = cap("civis"); !s.empty()) c.cursor_hide = s;
+    if (std::string s = cap("cnorm"); !s.empty()) c.cursor_show = s;
+    if (std::string s = cap("Ss"); !s.empty() && c.shape_block.empty()) {
+        c.shape_underline = "\033[3 q";
+        c.shape_block = "\033[1 q";
+        c.shape_reset = "\033[0 q";
+    }
+    if (c.shape_block.empty()) {
+        // Terminfo's very visible cursor as the block where it has one.
+        if (std::string s = cap("cvvis"); !s.empty()) {
+            c.shape_block = s;
+            c.shape_underline = c.cursor_show;
+        }
+    }
+    for (const NamedKey &k : named_keys)
+        if (std::string s = cap(k.name); s.size() >= 2 && s[0] == '\033')
+            c.keys.seqs.push_back({s, k.code});
+    del_curterm(cur_term);
+    cur_term = nullptr;
+    return c;
+}
