@@ -1,8 +1,11 @@
-// The run-time library's console. A terminal face shows the text itself;
-// otherwise it goes to standard output as plain lines, coloured with ANSI
-// codes only when standard output is a terminal. The cursor is modelled on
-// an 80 x 25 screen so that wherex/wherey answer as on DOS.
+// The run-time library's console. With a terminal face the text goes into
+// video memory at the BIOS cursor, and clearing and cursor placement go to
+// the BIOS too; otherwise text goes to standard output as plain lines,
+// coloured with ANSI codes only when standard output is a terminal. The
+// cursor is modelled on an 80 x 25 screen so that wherex/wherey answer as on
+// DOS either way.
 #include "pc/console.h"
+#include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/face.h"
 
@@ -56,11 +59,48 @@ void write_stdout(const char *text) {
     std::fflush(stdout);
 }
 
+// The displayed page's cursor, as the BIOS keeps it.
+int bios_page(int *columns) {
+    REGS r{};
+    r.h.ah = 0x0F;
+    int86(0x10, &r, &r);
+    if (columns) *columns = r.h.ah ? r.h.ah : COLS;
+    return r.h.bh;
+}
+
+void bios_set_cursor() {
+    REGS r{};
+    r.h.ah = 0x02;
+    r.h.bh = static_cast<uint8_t>(bios_page(nullptr));
+    r.h.dh = static_cast<uint8_t>(g_con.y - 1);
+    r.h.dl = static_cast<uint8_t>(g_con.x - 1);
+    int86(0x10, &r, &r);
+}
+
+void bios_get_cursor() {
+    REGS r{};
+    r.h.ah = 0x03;
+    r.h.bh = static_cast<uint8_t>(bios_page(nullptr));
+    int86(0x10, &r, &r);
+    g_con.x = r.h.dl + 1;
+    g_con.y = r.h.dh + 1;
+}
+
 } // namespace
 
 void con_clrscr() {
     g_con.x = 1;
     g_con.y = 1;
+    if (!face_has_terminal()) return; // nothing on screen to clear
+    int columns = COLS;
+    bios_page(&columns);
+    REGS r{};
+    r.h.ah = 0x06; // scroll up, AL = 0: blank the whole window
+    r.h.bh = static_cast<uint8_t>(g_con.attr);
+    r.h.dh = ROWS - 1;
+    r.h.dl = static_cast<uint8_t>(columns - 1);
+    int86(0x10, &r, &r);
+    bios_set_cursor();
 }
 
 void con_textcolor(int color) {
@@ -68,7 +108,11 @@ void con_textcolor(int color) {
 }
 
 void con_cputs(const char *text) {
-    if (!face_console_write(text, g_con.attr)) write_stdout(text);
+    if (face_console_write(text, g_con.attr)) {
+        bios_get_cursor(); // the face moved it
+        return;
+    }
+    write_stdout(text);
     move_cursor(text);
 }
 
@@ -95,6 +139,7 @@ void con_gotoxy(int x, int y) {
     if (x < 1 || x > COLS || y < 1 || y > ROWS) return; // DOS ignores it too
     g_con.x = x;
     g_con.y = y;
+    if (face_has_terminal()) bios_set_cursor();
 }
 
 int con_wherex() {

@@ -92,7 +92,8 @@ int dos_rename(const std::string &from, const std::string &to);
 bool dos_exists(const std::string &path);
 int dos_mkdir(const std::string &path);
 
-// Find-first over an 8.3 pattern with ? and *, ordinary files only. The
+// Find-first over an 8.3 pattern with ? and *, ordinary files only (a
+// link to one counts; directories, devices and pipes never do). The
 // directory part of the pattern is resolved like any path. Names are
 // matched the DOS way: pattern and name are widened to 8 + 3 blank-padded
 // characters, "*" fills the rest of its part with "?", "?" matches any

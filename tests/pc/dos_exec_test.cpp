@@ -98,13 +98,26 @@ TEST_F(DosExec, ChildrenInheritTheEnvironment) {
     EXPECT_EQ(read_file(t / "ENV.OUT"), "unset");
 }
 
+namespace {
+volatile std::sig_atomic_t g_interrupts = 0;
+void on_interrupt(int) {
+    g_interrupts = g_interrupts + 1;
+}
+} // namespace
+
 TEST_F(DosExec, InterruptsGoToTheChildOnly) {
     std::string prog = t / "INT.COM";
     write_script(prog, "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nexit 4\n");
+    struct sigaction mine {
+    }, old{}, after{};
+    mine.sa_handler = on_interrupt;
+    sigemptyset(&mine.sa_mask);
+    sigaction(SIGINT, &mine, &old);
+    g_interrupts = 0;
     EXPECT_EQ(dos_spawn(prog, "INT.COM", ""), 4); // and we are still here
-    struct sigaction now {};
-    sigaction(SIGINT, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL); // put back after the child
+    sigaction(SIGINT, &old, &after);
+    EXPECT_EQ(g_interrupts, 0);                 // ignored while the child ran
+    EXPECT_EQ(after.sa_handler, &on_interrupt); // and the handler put back
 }
 
 TEST_F(DosExec, CommandInterpreterFindsBatchFilesInCwdThenPath) {
