@@ -1,0 +1,20 @@
+// The day's connection log GTNETDAY.LOG during a run: set aside at the
+// start, compared with the tagged nodes, put back together at the end.
+#pragma once
+
+// 1 when GTNETDAY.LOG exists and lists every tagged, non-empty node of the
+// current priority, else 0; the CALL WINDOWS block then holds exactly the
+// nodes of that priority the log does not list.
+int chk_allcalled();
+// Puts the day's log back and appends the run's lines less the first: 0, or
+// 1 when there was nothing to put together or it could not be done (then
+// the files stay for the next start to try again).
+int comb_gtnd();
+// The start of a run: a log an earlier run left set aside is put back
+// first, then GTNETDAY.LOG becomes $$GTND$$.$$$. From here on every end of
+// the program puts the logs back together. 0, or 1 when the log could not
+// be set aside.
+int set_aside_daylog();
+
+// Case-insensitive comparison of the first `n` characters (DOS strnicmp).
+int strnicmp_(const char *a, const char *b, int n);

@@ -1,0 +1,16 @@
+// Time planning: the closing time of every tagged priority and of the run.
+#pragma once
+
+#include "config/config.h"
+
+// Reads `start` again, fills END_TIME[1..9] and `end` from MAXTIME and
+// TIME_OPTN. Needs at least one tagged entry. Ends the program through
+// message 12 when the ending time of the run has already passed.
+void figure_times();
+
+// A priority byte that is no digit 1 to 9 (blank, or damaged in the file)
+// is taken as "1", in the entry itself.
+char fix_priority(NODE_ENTRY &e);
+// The closing time of priority `pri` (a digit's character code); "" for a
+// priority outside 1 to 9.
+const char *closing_time(int pri);
