@@ -1,14 +1,19 @@
 // The console without a terminal, the error report and the program's end.
+#include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/face.h"
+#include "pc/memory.h"
 #include "support/test_support.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +87,61 @@ TEST(Console, ColoursOnATerminalWithoutAFace) {
     }
     close(master);
     EXPECT_EQ(got, "\x1b[91mRush\x1b[0m\x1b[94mpoll\x1b[0m ok");
+}
+
+namespace {
+
+// With the terminal face up: text at the BIOS cursor in video memory,
+// clearing and placing through the BIOS. Checked in a child process, which
+// keeps the face's state away from the other tests.
+int terminal_console_check() {
+    std::ostringstream fail;
+    pc_machine_init(PcAdapter::vga);
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 2;
+    face_init_on(slave, "xterm");
+    face_open();
+    auto drain = [&] {
+        char buf[4096];
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && read(master, buf, sizeof buf) > 0) {
+        }
+    };
+    auto cell = [](int col, int row) { return get_cell(MK_FP(0xB800, 2 * (row * 80 + col))); };
+    auto bios_cursor = [] {
+        REGS r{};
+        r.h.ah = 0x03;
+        r.h.bh = 0;
+        int86(0x10, &r, &r);
+        return r.x.dx;
+    };
+    drain();
+    con_textcolor(12);
+    con_gotoxy(24, 1);
+    if (bios_cursor() != 23) fail << "gotoxy left the BIOS cursor at " << bios_cursor() << "\n";
+    con_cputs("Hi\r\n");
+    drain();
+    if (cell(23, 0) != 0x0C48 || cell(24, 0) != 0x0C69)
+        fail << "cells " << std::hex << cell(23, 0) << " " << cell(24, 0) << "\n";
+    if (con_wherex() != 1 || con_wherey() != 2)
+        fail << "cursor " << con_wherex() << "," << con_wherey() << "\n";
+    con_textcolor(14);
+    con_clrscr();
+    drain();
+    if (cell(23, 0) != 0x0E20 || cell(79, 24) != 0x0E20)
+        fail << "after clrscr " << std::hex << cell(23, 0) << " " << cell(79, 24) << "\n";
+    if (con_wherex() != 1 || con_wherey() != 1 || bios_cursor() != 0)
+        fail << "clrscr cursor " << bios_cursor() << "\n";
+    face_close();
+    drain();
+    std::fputs(fail.str().c_str(), stderr);
+    return fail.str().empty() ? 0 : 1;
+}
+
+} // namespace
+
+TEST(Console, OnTheTerminalFaceItUsesTheBios) {
+    EXPECT_EXIT(std::exit(terminal_console_check()), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(Console, CursorIsModelledOnTheScreen) {
