@@ -1,0 +1,49 @@
+// The node list screen: preparing the screen in every mode; the interactive
+// editor itself (modes 0 and 1) is not built yet.
+#include "editor/editor.h"
+
+#include "editor/screen_data.h"
+#include "pc/console.h"
+#include "pc/face.h"
+#include "window/video.h"
+#include "window/vscreen.h"
+#include "window/window.h"
+
+namespace {
+
+// The terminal is taken over once, when the screen is first prepared; it is
+// given back at the program's end (dos_exit and the end of main).
+bool g_face_opened = false;
+
+void prepare_screen(int opt) {
+    init_video();
+    if (!g_face_opened && face_has_terminal()) {
+        face_open();
+        g_face_opened = true;
+    }
+    con_clrscr();
+    preserve_screen(80, 25);
+    if (opt != 2) cls(black, white);
+    // A second preparation (the "/NC" start prepares once before its search
+    // and again before the run) replaces the windows instead of losing them.
+    if (w1) free_window_memory(&w1);
+    if (w8) free_window_memory(&w8);
+    create_window(&w1, W1_COLS, W1_ROWS);
+    create_window(&w8, W8_COLS, W8_ROWS);
+}
+
+} // namespace
+
+int cfg_tag(int opt) {
+    prepare_screen(opt);
+    if (opt == 2) {
+        // Nothing is shown; w8 stays for the message windows of the run.
+        restore_video();
+        return 0;
+    }
+    // NOT BUILT YET: the interactive node list editor (modes 0 and 1) comes
+    // with its own change. Until then the screen is given back untouched
+    // and no node counts as tagged, so no run follows.
+    restore_video();
+    return 0;
+}
