@@ -24,7 +24,7 @@ struct VSCREEN {
     int cursor_top;
     int cursor_bot;
     FORMAT *p_format;
-    char *fname; // heap string owned by the virtual screen
+    char *fname; // malloc()ed string owned by the virtual screen, freed with it
 };
 
 extern VSCREEN *vs_chain[255];

@@ -60,7 +60,7 @@ struct WINDOW {
     VSCREEN *p_vs;
     POPUP *p_popup;
     unsigned char on_page[16]; // priority on each video page, 0 if not shown
-    char *fname;               // heap string owned by the window
+    char *fname;               // malloc()ed string owned by the window, freed with it
 };
 
 constexpr int S_MATRIX_COLS = 132;
