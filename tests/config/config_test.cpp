@@ -90,6 +90,7 @@ TEST_F(ConfigFile, OldVersionIsRaisedAndCopiedNineTimes) {
 }
 
 TEST_F(ConfigFile, ResetPriorityAppliesOnEveryRead) {
+    readcfg(1); // creates KORVALE
     CRASH_CFG c = default_config();
     c.RESET_PRI[0] = 'y';
     for (auto &e : c.NODE)
@@ -107,6 +108,7 @@ TEST_F(ConfigFile, ResetPriorityAppliesOnEveryRead) {
 }
 
 TEST_F(ConfigFile, WriteUpcasesOnlyTheNamedFields) {
+    readcfg(1); // creates KORVALE
     std::memcpy(CONFIG.RTE_NAME, "routing.bbs ", 12);
     std::memcpy(CONFIG.MDIST, "mdist.com   ", 12);
     std::memcpy(CONFIG.USE_BIMD, "y", 1);
@@ -120,18 +122,23 @@ TEST_F(ConfigFile, WriteUpcasesOnlyTheNamedFields) {
 }
 
 TEST_F(ConfigFile, WriteOfOneRecordTouchesOnlyItsBytes) {
+    readcfg(1); // creates KORVALE
     writecfg(255);
     std::string before = read_file(cnf());
     CONFIG.NODE[0].net[0] = '9';
     writecfg(3);
     std::string after = read_file(cnf());
     ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i)
-        if (i < 2008 || i > 3011) ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < 2008 || i > 3011) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
     EXPECT_EQ(after[2008 + 2], '9');
 }
 
 TEST_F(ConfigFile, ReadPastTheNinthRecordReturnsOneAndKeepsConfig) {
+    readcfg(1); // creates KORVALE
     writecfg(255);
     CONFIG.NODE[3].net[0] = '4';
     EXPECT_EQ(readcfg(10), 1);

@@ -9,13 +9,13 @@
 
 namespace {
 
-struct Run {
+struct RunResult {
     int status;
     std::string out;
 };
 
-Run run_rushpoll(const std::string &env, const std::string &args) {
-    Run r;
+RunResult run_rushpoll(const std::string &env, const std::string &args) {
+    RunResult r;
     r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 " + env + " " RP_BINARY " " + args +
                              " 2>&1 </dev/null",
                          &r.out);
@@ -23,17 +23,17 @@ Run run_rushpoll(const std::string &env, const std::string &args) {
 }
 
 TEST(Process, VersionAndHelp) {
-    Run v = run_rushpoll("", "--version");
+    RunResult v = run_rushpoll("", "--version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "Rushpoll 1.43.5\n");
-    Run h = run_rushpoll("", "--help");
+    RunResult h = run_rushpoll("", "--help");
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("Rushpoll 1.43.5"), std::string::npos);
     EXPECT_NE(h.out.find("/T:hh:mm"), std::string::npos);
 }
 
 TEST(Process, MissingGtpathEndsWithOne) {
-    Run r = run_rushpoll("", "123/456");
+    RunResult r = run_rushpoll("", "123/456");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("GTPATH Environment Variable Not Set"), std::string::npos);
 }
@@ -41,7 +41,7 @@ TEST(Process, MissingGtpathEndsWithOne) {
 TEST(Process, UnopenableConfigurationEndsWithFour) {
     TempDir dir;
     write_file(dir / "KORVALE", "not a directory");
-    Run r = run_rushpoll("GTPATH=" + dir.path + "/", "");
+    RunResult r = run_rushpoll("GTPATH=" + dir.path + "/", "");
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.out.find("Perror: "), std::string::npos);
     EXPECT_NE(r.out.find("Fatal Error Reading Configuration"), std::string::npos);
