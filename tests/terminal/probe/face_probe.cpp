@@ -1,0 +1,114 @@
+// A small program on the terminal face for the tmux tests: it draws a
+// screen of glyphs and colours, shows the code of each key it reads, and
+// ends on "q" (normally), "f" (a fatal console message, exit code 5), or a
+// signal.
+//   face_probe [--pidfile PATH] [--stderr TEXT]
+#include "pc/bios.h"
+#include "pc/face.h"
+#include "pc/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void put_text(int col, int row, uint8_t attr, const char *text) {
+    for (int i = 0; text[i]; ++i)
+        pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + col + i)),
+              static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i])));
+}
+
+void box(int col, int row, int w, int h, uint8_t attr) {
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            uint8_t ch = ' ';
+            if (r == 0 || r == h - 1) ch = 0xCD;
+            if (c == 0 || c == w - 1) ch = 0xBA;
+            if (r == 0 && c == 0) ch = 0xC9;
+            if (r == 0 && c == w - 1) ch = 0xBB;
+            if (r == h - 1 && c == 0) ch = 0xC8;
+            if (r == h - 1 && c == w - 1) ch = 0xBC;
+            pokew(0xB800, static_cast<uint16_t>(2 * ((row + r) * 80 + col + c)),
+                  static_cast<uint16_t>(attr << 8 | ch));
+        }
+}
+
+void set_cursor(int col, int row) {
+    REGS r{};
+    r.h.ah = 0x02;
+    r.h.dh = static_cast<uint8_t>(row);
+    r.h.dl = static_cast<uint8_t>(col);
+    int86(0x10, &r, &r);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *pidfile = nullptr;
+    const char *err_text = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--pidfile") == 0) pidfile = argv[i + 1];
+        if (std::strcmp(argv[i], "--stderr") == 0) err_text = argv[i + 1];
+    }
+    pc_machine_init();
+    face_init();
+    if (!face_has_terminal()) {
+        std::puts("no terminal");
+        return 3;
+    }
+    face_open();
+    const char glyphs[] = {'G',
+                           'l',
+                           'y',
+                           'p',
+                           'h',
+                           's',
+                           ':',
+                           ' ',
+                           1,
+                           2,
+                           3,
+                           4,
+                           5,
+                           6,
+                           static_cast<char>(0xB0),
+                           static_cast<char>(0xB1),
+                           static_cast<char>(0xB2),
+                           static_cast<char>(0xDB),
+                           static_cast<char>(0xE1),
+                           0x7F,
+                           0};
+    put_text(2, 1, 0x1E, glyphs);
+    box(20, 6, 40, 10, 0x4F);
+    put_text(25, 8, 0x4F, "The Ending Time You Requested");
+    put_text(30, 10, 0x4E, "Press Any Key");
+    set_cursor(0, 23);
+    if (err_text) {
+        std::fprintf(stderr, "%s\n", err_text);
+        std::fflush(stderr);
+    }
+    if (pidfile) {
+        if (FILE *f = std::fopen(pidfile, "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+    }
+    for (;;) {
+        REGS r{};
+        r.h.ah = 0x10; // the enhanced read: F11 and F12 too
+        int86(0x16, &r, &r);
+        char line[32];
+        std::snprintf(line, sizeof line, "key %04X", r.x.ax);
+        put_text(2, 22, 0x0A, line);
+        if (r.x.ax == 0x1071) break; // q
+        if (r.x.ax == 0x2166) {      // f
+            set_cursor(0, 18);
+            face_console_write("Fatal probe message\r\n", 0x0C);
+            std::exit(5);
+        }
+    }
+    return 0;
+}
