@@ -50,6 +50,9 @@ constexpr int PC_KEY_QUEUE_MAX = 256;
 void pc_key_push(uint16_t code);
 int pc_key_count();
 void pc_key_clear();
+// Tests: called when a key read (INT 16h 00h/10h) finds the queue empty,
+// before the face is asked; it may look at the screen and push keys.
+extern void (*pc_key_wait_hook)();
 
 // Brings the clock-driven BIOS data (tick count at 0040:006Ch) up to date;
 // readers of the BIOS data area that do not go through int86 call it.

@@ -5,6 +5,8 @@
 #include "pc/face.h"
 #include "pc/machine.h"
 
+void (*pc_key_wait_hook)() = nullptr;
+
 namespace {
 
 std::deque<uint16_t> keys;
@@ -44,6 +46,11 @@ uint16_t read_key(bool standard) {
         if (head(standard, &code)) {
             keys.pop_front();
             return code;
+        }
+        if (pc_key_wait_hook) {
+            // A test looks at the screen of the wait and types the next key.
+            pc_key_wait_hook();
+            if (!keys.empty()) continue;
         }
         face_sync();
         if (!face_wait_key(-1) && keys.empty()) return 0x1C0D;
