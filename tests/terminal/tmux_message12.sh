@@ -1,0 +1,88 @@
+#!/bin/sh
+# Message 12 on a real terminal: "rushpoll /T:00:00" (an ending time that can
+# never lie after the start) shows the box and ends with exit code 5; the
+# box's text stays readable on the normal screen after the exit.
+#   tmux_message12.sh PROBE RUSHPOLL   (the probe is not used here)
+# Exit code 77: tmux is not installed (the test is skipped).
+RUSHPOLL=$2
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
+
+WORK=$(mktemp -d)
+TM="tmux -L rp12-$$ -f /dev/null"
+cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
+trap cleanup EXIT INT TERM
+mkdir "$WORK/gt"
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- pane:"
+    $TM capture-pane -p -S - -t rp 2>/dev/null
+    exit 1
+}
+
+start_shell() {
+    $TM kill-server >/dev/null 2>&1
+    $TM new-session -d -s rp -x 80 -y 25 \
+        "env -i PATH=/usr/bin:/bin HOME=$WORK GTPATH=$WORK/gt TERM=tmux-256color PS1='$ ' sh" ||
+        fail "tmux did not start"
+    wait_for '$'
+}
+
+wait_for() {
+    n=0
+    while [ "$n" -lt 100 ]; do
+        $TM capture-pane -p -S - -t rp 2>/dev/null | grep -qF -- "$1" && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    fail "waited for '$1'"
+}
+
+pane() { $TM capture-pane -p -S - -t rp; }
+pane_colours() { $TM capture-pane -e -p -S - -t rp; }
+flag() { $TM display -p -t rp "#{$1}"; }
+
+run_message12() {
+    $TM send-keys -t rp "clear; $RUSHPOLL /T:00:00; echo exit=\$?" Enter
+    wait_for 'exit='
+    pane | grep -qF 'exit=5' || fail "exit code is not 5"
+}
+
+# --- the normal screen after the exit ------------------------------------------
+start_shell
+$TM pipe-pane -t rp "cat >> $WORK/raw"
+run_message12
+[ "$(flag alternate_on)" = 0 ] || fail "still on the alternate screen"
+[ "$(flag cursor_flag)" = 1 ] || fail "cursor still hidden"
+for line in 'The Ending Time You Requested' 'With The /T: Parameter' '0:00' \
+    'Precedes The Current Time' 'MDRIVER Cannot Be Started'; do
+    pane | grep -qF -- "$line" || fail "'$line' not left on the normal screen"
+done
+pane | grep -qF '═' && fail "borders printed again"
+$TM pipe-pane -t rp
+
+# --- the box as drawn ---------------------------------------------------------
+# The program ends as soon as the box is up. What it sent up to leaving the
+# alternate screen is played again in a fresh pane, which then holds the
+# screen as it stood, to be read with its colours.
+ESC=$(printf '\033')
+cut=$(grep -a -b -o -F "${ESC}[?1049l" "$WORK/raw" | head -n 1 | cut -d: -f1)
+[ -n "$cut" ] || fail "the alternate screen was never left"
+head -c "$cut" "$WORK/raw" >"$WORK/drawn"
+$TM kill-server >/dev/null 2>&1
+$TM new-session -d -s rp -x 80 -y 25 "stty raw -echo; cat '$WORK/drawn'; exec sleep 60" ||
+    fail "tmux did not start"
+wait_for 'MDRIVER Cannot Be Started'
+[ "$(flag alternate_on)" = 1 ] || fail "the box was not on the alternate screen"
+row() { pane | sed -n "$1p"; }
+[ "$(row 7)" = '                    ╔══════════════════════════════════════╗' ] || fail "top border"
+[ "$(row 8)" = '                    ║          Rushpoll 1.43.5 ß           ║' ] || fail "title"
+[ "$(row 10)" = '                    ║    The Ending Time You Requested     ║' ] || fail "row 3"
+[ "$(row 12)" = '                    ║                 0:00                 ║' ] || fail "row 5"
+[ "$(row 15)" = '                    ║      MDRIVER Cannot Be Started       ║' ] || fail "row 8"
+[ "$(row 16)" = '                    ╚══════════════════════════════════════╝' ] || fail "bottom border"
+# Border lwhite on red (4Fh), the lines yellow on red (4Eh).
+pane_colours | grep -qF "${ESC}[97m${ESC}[41m╔" || fail "border colours"
+pane_colours | grep -qE "${ESC}\\[93m(${ESC}\\[41m)?The Ending Time You Requested" ||
+    fail "line colours"
+echo "ok"
