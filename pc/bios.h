@@ -21,6 +21,10 @@ constexpr uint16_t PC_FLAG_ZERO = 0x40;
 
 // Software interrupts the program issues: 10h (video) and 16h (keyboard).
 // Returns AX of the answer. `in` and `out` may be the same record.
+// INT 16h 00h/10h with no key queued brings the screen up to date and waits
+// on the terminal face; without a terminal no key can come, so it answers
+// Enter (1C0Dh) at once and an unattended run never hangs in a key read.
+// 01h/11h poll the face once and give ZF set and AX 0 when nothing waits.
 int int86(int intno, REGS *in, REGS *out);
 int int86x(int intno, REGS *in, REGS *out, SREGS *seg);
 
