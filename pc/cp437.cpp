@@ -56,7 +56,7 @@ int cp437_utf8(uint8_t code, char *out) {
 
 int cp437_from_unicode(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
-    for (int c = 0x80; c < 256; ++c)
+    for (int c = 0x7F; c < 256; ++c)
         if (glyphs[c] == cp) return c;
     for (int c = 1; c < 0x20; ++c)
         if (glyphs[c] == cp) return c;
