@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/daylog.h"
+#include "run/route.h"
+#include "run_board.h"
+
+namespace {
+
+const std::string END38 = "END" + std::string(35, ' ') + "\n";
+const std::string SPARE = std::string(38, ' ') + "\n";
+
+// rushpoll.dat as build_rte leaves it for `tot` tags, then the block read.
+struct Block : RunBoard {
+    Block() {
+        start = {10, 50, 0, 0};
+        end = {11, 20, 0, 0};
+        put("rushpoll.dat", std::string(400, '#') + "TAIL");
+    }
+    std::string block(size_t n) const { return file("rushpoll.dat").substr(0, n); }
+};
+
+TEST(ChkAllcalled, RewritesTheBlockWithNodesNotReached) {
+    Block b;
+    b.node(0, "123456", '1');
+    b.node(1, "200010", '1');
+    b.node(2, "300030", '2');
+    b.node(3, "400040", '1', false);
+    TOT_TAG = 3;
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n123/456 anything\n300/030 x\n"));
+    EXPECT_EQ(chk_allcalled(), 0);
+    const std::string want =
+        dos_text("CALL WINDOWS\n  200/010, 10:50-11:20 /M             \n" + END38 + SPARE + SPARE);
+    EXPECT_EQ(b.block(want.size() + 4), want + "####");
+}
+
+TEST(ChkAllcalled, Results) {
+    struct Case {
+        const char *what;
+        const char *log; // null: no GTNETDAY.LOG
+        int want;
+    } cases[] = {
+        {"no log", nullptr, 0},
+        {"every node listed", "12-20-26\n123/456 a\n200/010\n", 1},
+        {"one missing", "12-20-26\n123/456 a\n", 0},
+        {"address split by a 39-character read",
+         "12-20-26\n123/456\n123456789012345678901234567890123456789200/010\n", 1},
+    };
+    for (const Case &c : cases) {
+        Block b;
+        b.node(0, "123456", '1');
+        b.node(1, "200010", '1');
+        TOT_TAG = 2;
+        if (c.log) b.put("GTNETDAY.LOG", dos_text(c.log));
+        EXPECT_EQ(chk_allcalled(), c.want) << c.what;
+    }
+    Block empty_priority;
+    empty_priority.node(0, "123456", '2');
+    empty_priority.put("GTNETDAY.LOG", "12-20-26\r\n");
+    EXPECT_EQ(chk_allcalled(), 1);
+}
+
+TEST(ChkAllcalled, AbsoluteCallingTakesEveryPriorityAsOne) {
+    Block b;
+    b.node(0, "123456", '4');
+    b.node(1, "200010", '9');
+    VARS.PRIORITY = '9';
+    VARS.PRIORITY_DEPTH = '9';
+    ABS_CALLING = 1;
+    TOT_TAG = 2;
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n200/010\n"));
+    EXPECT_EQ(chk_allcalled(), 0);
+    EXPECT_EQ(VARS.PRIORITY, '1');
+    EXPECT_EQ(VARS.PRIORITY_DEPTH, '1');
+    EXPECT_EQ(CONFIG.NODE[0].priority, '1');
+    EXPECT_EQ(CONFIG.NODE[1].priority, '1');
+    EXPECT_EQ(b.block(54), dos_text("CALL WINDOWS\n  123/456, 10:50-11:20 /M             \n"));
+}
+
+TEST(ChkAllcalledDeath, BlockMissingEndsWithZeroAndPutsTheLogBack) {
+    RunBoard b;
+    b.node(0, "123456", '1');
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n100/100\n"));
+    ASSERT_EQ(set_aside_daylog(), 0);
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n123/456\n"));
+    EXPECT_EXIT(chk_allcalled(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/100\n123/456\n"));
+    EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
+    comb_gtnd();
+}
+
+TEST(CombGtnd, DayLogThenRunLinesLessTheFirst) {
+    RunBoard b;
+    std::string day, run = "12-20-26\n";
+    for (int i = 0; i < 10; ++i)
+        day += "10" + std::to_string(i) + "/001 day\n";
+    const std::string long_line = "300/030 " + std::string(112, 'L');
+    run += "200/010 a\n" + long_line + "\n200/020 c\n";
+    b.put("$$GTND$$.$$$", dos_text(day));
+    b.put("GTNETDAY.LOG", dos_text(run));
+    EXPECT_EQ(comb_gtnd(), 0);
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text(day + "200/010 a\n" + long_line + "\n200/020 c\n"));
+    for (const char *gone : {"$$GTND$$.$$$", "$$TEMP$$.$$$", "$$COMB$$.$$$"})
+        EXPECT_FALSE(b.exists(gone)) << gone;
+}
+
+TEST(CombGtnd, NothingSetAsideOrNoRunLog) {
+    RunBoard b;
+    b.put("GTNETDAY.LOG", "run\r\n");
+    EXPECT_EQ(comb_gtnd(), 1);
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), "run\r\n");
+    std::filesystem::remove(b.path("GTNETDAY.LOG"));
+    b.put("$$GTND$$.$$$", "day\r\n");
+    EXPECT_EQ(comb_gtnd(), 0);
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), "day\r\n");
+}
+
+TEST(SetAsideDaylog, PutsBackWhatAnEarlierRunLeft) {
+    struct Case {
+        const char *what;
+        bool gtnd, comb;
+        const char *day, *want;
+    } cases[] = {
+        {"killed during the calls", true, false, "12-20-26\n200/010 run\n",
+         "12-20-26\n100/100 day\n200/010 run\n"},
+        {"killed before the combination took its place", true, true, "12-20-26\n200/010 run\n",
+         "12-20-26\n100/100 day\n200/010 run\n"},
+        {"killed after the day's log was removed", false, true, nullptr,
+         "12-20-26\n100/100 day\n200/010 run\n"},
+    };
+    for (const Case &c : cases) {
+        RunBoard b;
+        if (c.gtnd) b.put("$$GTND$$.$$$", dos_text("12-20-26\n100/100 day\n"));
+        if (c.comb) b.put("$$COMB$$.$$$", dos_text("12-20-26\n100/100 day\n200/010 run\n"));
+        if (c.day) b.put("GTNETDAY.LOG", dos_text(c.day));
+        ASSERT_EQ(set_aside_daylog(), 0) << c.what;
+        EXPECT_FALSE(b.exists("GTNETDAY.LOG")) << c.what;
+        EXPECT_FALSE(b.exists("$$COMB$$.$$$")) << c.what;
+        EXPECT_EQ(b.file("$$GTND$$.$$$"), dos_text(c.want)) << c.what;
+        std::filesystem::remove(b.path("$$GTND$$.$$$"));
+        comb_gtnd();
+    }
+}
+
+} // namespace
