@@ -5,9 +5,13 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "editor/editor.h"
+#include "messages/messages.h"
 #include "pc/bios.h"
 #include "pc/console.h"
 #include "pc/face.h"
+#include "run/netlog.h"
+#include "run/run.h"
 
 namespace {
 
@@ -49,20 +53,21 @@ void set_ending_time(const char *arg, START_STATE *st) {
     if (start.ti_hour > VARS.e_hr || (start.ti_hour == VARS.e_hr && start.ti_min >= VARS.e_min))
         st->BADTIME = 1;
     if (st->BADTIME) {
-        // Screen preparation and message 12 (which ends with 5) come with
-        // the message windows.
+        cfg_tag(2);
+        info_window(12); // ends the program with 5
     }
 }
 
 void tag_every_node(START_STATE *st) {
-    // Screen preparation, message 7 and the GTNET.LOG scan come with the
-    // screen and run layers.
+    cfg_tag(2);
+    info_window(7);
     st->AUTOMATED = 1;
     for (int k = 0; k < 40; ++k) {
         if (CONFIG.NODE[k].net[0] == ' ') continue;
         VARS.USED[k] = 1;
         ++TOT_TAG;
     }
+    read_gtnetlog();
 }
 
 void print_usage() {
@@ -121,10 +126,12 @@ int rushpoll_main(int argc, char **argv) {
     if (ret == 1) writecfg(255);
     if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
 
+    // TOT_TAG counts tag events; a run needs a tagged entry that is a node.
     if (TOT_TAG != 0 && any_tagged_node()) {
+        cfg_tag(2);
         ret = TOT_TAG;
     } else if (st.AUTOMATED == 1) {
-        // Message 8 comes with the message windows.
+        info_window(8);
         con_gotoxy(24, 1);
         ret = 0;
     } else {
@@ -134,8 +141,7 @@ int rushpoll_main(int argc, char **argv) {
 
     writecfg(CNF_NUM);
     gettime(&start);
-    // The five run steps come with the run layer.
-    (void)ret;
+    if (ret > 0) run_all();
     face_close();
     return 0;
 }

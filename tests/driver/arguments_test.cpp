@@ -40,6 +40,7 @@ class Arguments : public ::testing::Test {
             writecfg(n);
         }
         ASSERT_EQ(readcfg(1), 0);
+        write_file(dir / "GTNET.LOG", "");
         gettime(&start);
     }
     void TearDown() override { pc_clock_real(); }
@@ -129,6 +130,12 @@ TEST_F(Arguments, EndingTime) {
         EXPECT_EQ(VARS.e_hr, 9) << arg;
         EXPECT_EQ(VARS.e_min, 30) << arg;
         EXPECT_EQ(st.BADTIME, 0) << arg;
+    }
+}
+
+TEST_F(Arguments, EndingTimeNotLaterThanTheStartEndsWithFive) {
+    for (const char *arg : {"/T:08:00", "/T:7:59", "-T:00:00"}) {
+        EXPECT_EXIT(apply({arg}), ::testing::ExitedWithCode(5), "") << arg;
     }
 }
 
