@@ -291,6 +291,7 @@ bool face_wait_key(int timeout_ms) {
     face_sync();
     const uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : host_ms() + static_cast<uint64_t>(timeout_ms);
+    bool polled = false; // a key test looks at the terminal at least once
     for (;;) {
         if (!F.pending.empty() && decode_pending(false)) return true;
         const uint64_t now = host_ms();
@@ -303,13 +304,14 @@ bool face_wait_key(int timeout_ms) {
                 if (decode_pending(true)) return true;
                 continue;
             }
-        } else if (now >= deadline) {
+        } else if (now >= deadline && polled) {
             return false;
         }
         const int wait =
             until == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(until - now, 1u << 30));
         pollfd pf[2] = {{F.tty, POLLIN, 0}, {F.wake[0], POLLIN, 0}};
         const int n = poll(pf, F.wake[0] >= 0 ? 2 : 1, wait);
+        polled = true;
         if (n < 0) {
             if (errno != EINTR) {
                 drop_terminal();

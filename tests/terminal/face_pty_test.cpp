@@ -1,0 +1,297 @@
+// The terminal face on a pseudo-terminal, read back by libvterm: the screen
+// it draws, the keys it queues, the hand-over around children, the notice on
+// a small terminal, and the terminal restored on close and on signals.
+#include "pc/bios.h"
+#include "pc/face.h"
+#include "pc/memory.h"
+#include "vterm_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void poke_text(int col, int row, uint8_t attr, const char *s) {
+    for (int i = 0; s[i]; ++i)
+        pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + col + i)),
+              static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(s[i])));
+}
+
+uint16_t cell_at(int col, int row) {
+    return peekw(0xB800, static_cast<uint16_t>(2 * (row * 80 + col)));
+}
+
+void bios_cursor(int col, int row) {
+    REGS r{};
+    r.h.ah = 0x02;
+    r.h.dh = static_cast<uint8_t>(row);
+    r.h.dl = static_cast<uint8_t>(col);
+    int86(0x10, &r, &r);
+}
+
+uint16_t bios_read_key() {
+    REGS r{};
+    r.h.ah = 0x10;
+    int86(0x16, &r, &r);
+    return r.x.ax;
+}
+
+long ms_since(std::chrono::steady_clock::time_point t) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+            .count());
+}
+
+class FacePty : public testing::Test {
+  protected:
+    int master = -1, slave = -1;
+    VtScreen vt{25, 80};
+
+    void SetUp() override {
+        pc_machine_init(PcAdapter::vga);
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        set_size(80, 25);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        face_init_on(dup(slave), "xterm-256color");
+    }
+    void TearDown() override {
+        face_close();
+        drain();
+        close(master);
+        close(slave);
+    }
+    void set_size(int cols, int rows) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &ws);
+    }
+    // Everything the face has sent so far, also fed to the emulator.
+    std::string drain() {
+        std::string all;
+        for (;;) {
+            pollfd pf{master, POLLIN, 0};
+            if (poll(&pf, 1, 30) <= 0) break;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            all.append(buf, static_cast<size_t>(n));
+        }
+        vt.feed(all);
+        return all;
+    }
+    termios modes() {
+        termios t{};
+        tcgetattr(master, &t);
+        return t;
+    }
+    void type(const std::string &bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    std::string screen_diff() {
+        const PcDisplay d = pc_display();
+        return compare_screen(vt, d.cells, d.cols, d.rows, d.mono, d.blink, true);
+    }
+};
+
+TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
+    const termios before = modes();
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    poke_text(2, 1, 0x1E, "Hello \x01\xC9\xCD\xBB");
+    poke_text(20, 10, 0xCF, "blinking");
+    bios_cursor(5, 20);
+    face_open();
+    drain();
+    EXPECT_TRUE(vt.altscreen);
+    EXPECT_EQ(screen_diff(), "");
+    EXPECT_EQ(vt.cursor().col, 5);
+    EXPECT_EQ(vt.cursor().row, 20);
+    const termios raw = modes();
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(raw.c_iflag & ICRNL);
+    EXPECT_FALSE(raw.c_oflag & OPOST);
+
+    poke_text(0, 24, 0x70, "Changed");
+    face_sync();
+    const std::string out = drain();
+    EXPECT_EQ(screen_diff(), "");
+    EXPECT_LT(out.size(), 40u) << "only the changed cells";
+
+    type("left over\n"); // input still arriving at the end is thrown away
+    face_close();
+    const std::string tail = drain();
+    EXPECT_FALSE(vt.altscreen);
+    const termios after = modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_TRUE(vt.cursor_visible);
+    // What stayed on the screen is printed again on the normal screen.
+    EXPECT_NE(tail.find("\033[?1049l"), std::string::npos);
+    EXPECT_NE(tail.find("Hello ☺\r\nblinking\r\nChanged\r\n"), std::string::npos) << tail;
+    char buf[64];
+    fcntl(slave, F_SETFL, O_NONBLOCK);
+    EXPECT_LT(read(slave, buf, sizeof buf), 0) << "typed-ahead input was not thrown away";
+    face_close();
+    EXPECT_EQ(drain(), "") << "a second close does nothing";
+}
+
+TEST_F(FacePty, KeysFromTheTerminal) {
+    face_open();
+    drain();
+    EXPECT_FALSE(face_wait_key(0));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(face_wait_key(60));
+    EXPECT_GE(ms_since(t0), 55);
+
+    type("x\033[1;5D\033OP\033[24~");
+    EXPECT_TRUE(face_wait_key(1000));
+    while (pc_key_count() < 4 && face_wait_key(200)) {
+    }
+    ASSERT_EQ(pc_key_count(), 4);
+    EXPECT_EQ(bios_read_key(), 0x2D78);
+    EXPECT_EQ(bios_read_key(), 0x7300);
+    EXPECT_EQ(bios_read_key(), 0x3B00);
+    EXPECT_EQ(bios_read_key(), 0x8600);
+
+    // A lone ESC is the Esc key once the delay has passed.
+    t0 = std::chrono::steady_clock::now();
+    type("\033");
+    EXPECT_TRUE(face_wait_key(1000));
+    EXPECT_GE(ms_since(t0), 20);
+    EXPECT_EQ(bios_read_key(), 0x011B);
+
+    // A sequence split across two reads is still one key.
+    type("\033[1;");
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        type("5C");
+    });
+    EXPECT_TRUE(face_wait_key(-1));
+    later.join();
+    EXPECT_EQ(pc_key_count(), 1);
+    EXPECT_EQ(bios_read_key(), 0x7400);
+
+    // A key test (timeout 0) still sees an ESC through.
+    type("\033");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(face_wait_key(0));
+    EXPECT_EQ(bios_read_key(), 0x011B);
+}
+
+TEST_F(FacePty, EscDelayFromTheEnvironment) {
+    setenv("ESCDELAY", "200", 1);
+    face_init_on(dup(slave), "xterm-256color");
+    unsetenv("ESCDELAY");
+    face_open();
+    drain();
+    auto t0 = std::chrono::steady_clock::now();
+    type("\033");
+    EXPECT_TRUE(face_wait_key(1000));
+    EXPECT_GE(ms_since(t0), 180);
+    EXPECT_EQ(bios_read_key(), 0x011B);
+    type("\033x"); // Alt-X arrives at once
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(face_wait_key(1000));
+    EXPECT_LT(ms_since(t0), 150);
+    EXPECT_EQ(bios_read_key(), 0x2D00);
+}
+
+TEST_F(FacePty, SmallTerminalShowsNoticeUntilLargeEnough) {
+    poke_text(0, 0, 0x07, "Screen");
+    face_open();
+    drain();
+    set_size(60, 20);
+    raise(SIGWINCH);
+    face_sync();
+    drain();
+    EXPECT_EQ(vt.row_text(0).rfind("The terminal is too small: 60 x 20.", 0), 0u) << vt.row_text(0);
+    set_size(100, 30);
+    raise(SIGWINCH);
+    face_sync();
+    drain();
+    EXPECT_EQ(screen_diff(), "");
+}
+
+TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
+    const termios before = modes();
+    poke_text(0, 0, 0x1F, "Before the child");
+    face_open();
+    drain();
+    face_before_child();
+    drain();
+    EXPECT_FALSE(vt.altscreen);
+    EXPECT_EQ(modes().c_lflag, before.c_lflag);
+    EXPECT_TRUE(vt.cursor_visible);
+    // The child scribbles on the screen; afterwards all is drawn anew.
+    vt.feed("\033[?1049h\033[2Jchild output");
+    face_after_child();
+    drain();
+    EXPECT_TRUE(vt.altscreen);
+    EXPECT_FALSE(modes().c_lflag & ICANON);
+    EXPECT_EQ(screen_diff(), "");
+}
+
+TEST_F(FacePty, ConsoleTextGoesIntoVideoMemory) {
+    EXPECT_FALSE(face_console_write("not yet", 0x0C)) << "screen not up: standard output";
+    face_open();
+    drain();
+    bios_cursor(78, 24);
+    ASSERT_TRUE(face_console_write("AB\r\nC", 0x0C));
+    // B filled the last column, the page scrolled; CR LF scrolled again.
+    EXPECT_EQ(cell_at(78, 22), 0x0C41);
+    EXPECT_EQ(cell_at(79, 22), 0x0C42);
+    EXPECT_EQ(cell_at(0, 24), 0x0C43);
+    EXPECT_EQ(cell_at(1, 24), 0x0C20);
+    EXPECT_EQ(peekw(0x40, 0x50), 0x1801) << "cursor after the text";
+    ASSERT_TRUE(face_console_write("X\bY\a", 0x0A));
+    EXPECT_EQ(cell_at(1, 24), 0x0A59);
+    face_sync();
+    const std::string out = drain();
+    EXPECT_NE(out.find('\a'), std::string::npos) << "the bell goes to the terminal";
+    EXPECT_EQ(screen_diff(), "");
+}
+
+TEST_F(FacePty, EndingSignalsRestoreTheTerminal) {
+    const termios before = modes();
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(
+            {
+                face_open();
+                raise(sig);
+            },
+            testing::KilledBySignal(sig), "");
+        const std::string out = drain();
+        EXPECT_NE(out.find("\033[?1049l"), std::string::npos) << "left the alternate screen";
+        EXPECT_FALSE(vt.altscreen);
+        EXPECT_EQ(modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(modes().c_iflag, before.c_iflag);
+    }
+}
+
+TEST(FaceNone, NoTerminalDrawsNothingAndNoKeyWaits) {
+    setenv("RUSHPOLL_NO_TERMINAL", "1", 1);
+    face_init();
+    unsetenv("RUSHPOLL_NO_TERMINAL");
+    pc_machine_init(PcAdapter::vga);
+    EXPECT_FALSE(face_has_terminal());
+    face_open();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(face_wait_key(-1));
+    EXPECT_FALSE(face_console_write("text", 7));
+    EXPECT_EQ(bios_read_key(), 0x1C0D) << "a key read without a terminal is Enter";
+    EXPECT_LT(ms_since(t0), 100);
+}
+
+} // namespace
