@@ -40,6 +40,10 @@ int create_virtual_screen(VSCREEN **pvs, int width, int height) {
 }
 
 int w_load_vs(WINDOW *w, VSCREEN *vs, int column, int row) {
+    // A window shows one virtual screen and a virtual screen one window:
+    // the partners they leave must not point back at them.
+    if (w->p_vs != nullptr && w->p_vs != vs && w->p_vs->p_win == w) w->p_vs->p_win = nullptr;
+    if (vs->p_win != nullptr && vs->p_win != w && vs->p_win->p_vs == vs) vs->p_win->p_vs = nullptr;
     w->p_vs = vs;
     vs->wfcol = column;
     vs->wfrow = row;

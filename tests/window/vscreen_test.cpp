@@ -326,6 +326,7 @@ TEST_F(VScreens, PutcViewFollowsThePosition) {
     wide->p_format = &form;
     clear_virtual_screen(wide, &colors, -1, -1, -1);
     w_load_vs(w, wide, 1, 0);
+    EXPECT_EQ(vs->p_win, nullptr); // the window left it
     vs_cursor(wide, 59, 2);
     EXPECT_EQ(vs_putc(wide, 7, 1, 'q'), 0);
     EXPECT_EQ(wide->cursor_col, 0u);

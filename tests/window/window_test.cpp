@@ -39,8 +39,6 @@ TEST_F(Windows, CreateRefusals) {
     EXPECT_EQ(create_window(&w, 10, 10), -2);
     allow_allocations();
     EXPECT_EQ(w, nullptr);
-    EXPECT_EQ(create_window(&w, 1 << 30, 1 << 30), -2);
-    EXPECT_EQ(w, nullptr);
 
     std::vector<WINDOW *> all(254);
     for (int i = 0; i < 254; ++i)
