@@ -1,6 +1,7 @@
 // Random configuration records and command lines through the argument
 // grammar: no crash, no sanitizer report, tags only on the 40 entries.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@ static std::string board_dir() {
         char tmpl[] = "/tmp/rushpoll-fuzz-XXXXXX";
         std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
         setenv("GTPATH", (d + "/").c_str(), 1);
+        if (FILE *log = std::fopen((d + "/GTNET.LOG").c_str(), "w")) std::fclose(log);
         return d;
     }();
     return dir;
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
     reset_globals();
     get_gtpath();
+    readcfg(1); // creates KORVALE
     size_t take = size < sizeof(CRASH_CFG) ? size : sizeof(CRASH_CFG);
     std::memcpy(&CONFIG, data, take);
     writecfg(255);

@@ -10,7 +10,7 @@ for f in "$build"/fuzz/fuzz_*; do
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
     echo "== $name ($seconds s)"
-    if ! "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" \
+    if ! "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/$name-" "$corpus" \
         >"$build/$name.log" 2>&1; then
         tail -40 "$build/$name.log"
         status=1
