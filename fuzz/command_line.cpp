@@ -28,15 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     reset_globals();
     get_gtpath();
     readcfg(1); // creates KORVALE
-    size_t take = size < sizeof(CRASH_CFG) ? size : sizeof(CRASH_CFG);
-    std::memcpy(&CONFIG, data, take);
+    // The input is a NUL-separated argument list, then after a double NUL
+    // the bytes of configuration 1.
+    const uint8_t *cfg = data + size;
+    size_t args_end = size;
+    for (size_t i = 0; i + 1 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0) {
+            args_end = i;
+            cfg = data + i + 2;
+            break;
+        }
+    }
+    size_t cfg_len = static_cast<size_t>(data + size - cfg);
+    std::memcpy(&CONFIG, cfg, cfg_len < sizeof(CRASH_CFG) ? cfg_len : sizeof(CRASH_CFG));
     writecfg(255);
 
-    // The rest is a NUL-separated argument list; "/T:" forms that would
-    // end the program are left out.
+    // "/T:" forms that would end the program are left out.
     std::vector<std::string> words{"rushpoll"};
     std::string cur;
-    for (size_t i = take; i < size; ++i) {
+    for (size_t i = 0; i < args_end; ++i) {
         if (data[i] == 0) {
             words.push_back(cur);
             cur.clear();
