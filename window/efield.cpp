@@ -251,9 +251,6 @@ bool move(FIELD *f, const MENU_KEYS *k, int key) {
             ++cc;
         while (cc > f->used)
             --cc;
-        // The end of the text may lie on a literal position; the cursor
-        // never rests there.
-        settle(f);
     } else if (is(k->pw_key)) {
         if (cc > 0 && is_alnum(lit[cc]) && !is_alnum(lit[cc - 1])) --cc;
         while (cc > 0 && !is_alnum(lit[cc]))
@@ -266,7 +263,9 @@ bool move(FIELD *f, const MENU_KEYS *k, int key) {
     } else {
         return false;
     }
-    if (cc < 0) cc = 0;
+    // The end of the text, or a text without letters and digits, may leave
+    // the cursor on a literal position; it never rests there.
+    settle(f);
     return true;
 }
 

@@ -378,6 +378,8 @@ TEST_F(Fields, EndAndNextWordStopAtTheEndOfTheText) {
         // to the node group, never onto the literal.
         {NODE, "123", 0, CTRL_RIGHT, 4},
         {NODE, "123", 0, END, 2},
+        // No letter or digit to stop at, a literal at the end.
+        {"%c-", "*", 0, CTRL_LEFT, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.templat << " " << c.value << " " << std::hex << c.key);
