@@ -127,13 +127,13 @@ void delete_at(EDIT &e, bool backspace) {
                 ++d;
     }
     // Once the text reaches the last position the end mark cannot tell
-    // whether that position is filled. As the library always did, a flag
-    // decides: clear (as at the start of an edit), the mark moves back before
-    // the shift, so the last input position keeps its character and also
-    // lends it to the input position before it; set, the mark stays, the
-    // shift includes the last position and that position becomes blank. The
-    // flag flips after every deletion that leaves the mark on the last
-    // position.
+    // whether that position is filled. We keep the library's flag rule: the
+    // flag is clear when an edit starts and flips after every deletion that
+    // leaves the mark on the last position. Clear, the mark moves back before
+    // the shift, so the shift stops one input position short and the last
+    // input position keeps its character (a node field's priority digit is
+    // then also copied into the last modifier position). Set, the mark
+    // stays, the shift includes the last input position and it becomes blank.
     const bool full = f->used == f->len - 1;
     if (f->used > d && !(full && e.last_emptied)) --f->used;
 

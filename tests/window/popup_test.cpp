@@ -8,6 +8,12 @@
 
 using namespace fields_test;
 
+// The nothrow allocations can be made to fail (alloc_fault.cpp).
+namespace win_test {
+void fail_allocations_from(int n);
+void allow_allocations();
+} // namespace win_test
+
 namespace {
 
 // The program's time-slice option menu.
@@ -265,6 +271,20 @@ TEST_F(Popup, ItemsAreKeptInsideTheWindow) {
     EXPECT_EQ(text_at(0, 2, 6), "      ");
     push({UP, ENTER}); // the bar wraps to a row without an item
     EXPECT_EQ(get_selection(w), 3);
+}
+
+TEST_F(Popup, CreationFailuresAreReturned) {
+    ColourMenu m({"One", "Two", "Three"});
+    m.menu.nod = 9;
+    win_test::fail_allocations_from(0); // the window record
+    EXPECT_EQ(create_popup_menu(&w, &m.menu, nullptr, 0, 0), -1);
+    EXPECT_EQ(w, nullptr);
+    win_test::fail_allocations_from(2); // the virtual screen's record
+    EXPECT_EQ(create_popup_menu(&w, &m.menu, &vs, 0, 0), -1);
+    win_test::allow_allocations();
+    EXPECT_EQ(vs, nullptr);
+    EXPECT_EQ(m.menu.max_item, 2u);
+    EXPECT_EQ(m.menu.nod, 3u);
 }
 
 TEST_F(Popup, SelectItemNeedsAMenu) {
