@@ -352,11 +352,29 @@ void face_after_child() {
     face_sync();
 }
 
+namespace {
+
+// Input still arriving (keys typed ahead, the rest of a sequence) is read and
+// thrown away, so that it does not land in the shell.
+void drain_input() {
+    const uint64_t end = host_ms() + 60;
+    for (;;) {
+        pollfd pf{F.tty, POLLIN, 0};
+        if (poll(&pf, 1, 15) <= 0 || host_ms() > end) break;
+        char buf[256];
+        if (read(F.tty, buf, sizeof buf) <= 0) break;
+    }
+    F.pending.clear();
+}
+
+} // namespace
+
 void face_close() {
     F.in_child = false;
     if (!F.up) return;
     const FrameView v = current_view();
     const std::string text = writer_plain_text(v);
+    drain_input();
     term_rescue_restore();
     F.up = false;
     // What stays on the screen (a fatal message, a box left open) is read

@@ -66,9 +66,10 @@ check_restored() {
     wait_for 'rp$'
     [ "$(flag alternate_on)" = 0 ] || fail "still on the alternate screen"
     [ "$(flag cursor_flag)" = 1 ] || fail "cursor still hidden"
-    $TM send-keys -t rp "clear; stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|opost|icrnl)\$' | tr '\\n' ' '; echo" Enter
-    wait_for 'icrnl'
-    modes=$(pane | grep -E 'icanon')
+    # (The quotes keep the typed command from matching "modes:" itself.)
+    $TM send-keys -t rp "clear; echo mo''des: \$(stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|opost|icrnl)\$' | tr '\\n' ' ')" Enter
+    wait_for 'modes:'
+    modes=$(pane | grep -F 'modes:')
     for m in icanon echo isig opost icrnl; do
         echo " $modes " | grep -q " $m " || fail "mode $m not restored: $modes"
     done
