@@ -12,6 +12,10 @@ TM="tmux -L rp12-$$ -f /dev/null"
 cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT INT TERM
 mkdir "$WORK/gt"
+# A first start writes the configuration file (arguments count only with a
+# file that was already there); without a terminal it shows nothing.
+env GTPATH="$WORK/gt" RUSHPOLL_NO_TERMINAL=1 "$RUSHPOLL" </dev/null >/dev/null 2>&1
+[ -s "$WORK/gt/KORVALE/RUSHPOLL.CNF" ] || { echo "FAIL: no configuration file"; exit 1; }
 
 fail() {
     echo "FAIL: $*"
@@ -69,9 +73,8 @@ ESC=$(printf '\033')
 cut=$(grep -a -b -o -F "${ESC}[?1049l" "$WORK/raw" | head -n 1 | cut -d: -f1)
 [ -n "$cut" ] || fail "the alternate screen was never left"
 head -c "$cut" "$WORK/raw" >"$WORK/drawn"
-$TM kill-server >/dev/null 2>&1
-$TM new-session -d -s rp -x 80 -y 25 "stty raw -echo; cat '$WORK/drawn'; exec sleep 60" ||
-    fail "tmux did not start"
+$TM respawn-pane -k -t rp "stty raw -echo; cat '$WORK/drawn'; exec sleep 60" ||
+    fail "the replay did not start"
 wait_for 'MDRIVER Cannot Be Started'
 [ "$(flag alternate_on)" = 1 ] || fail "the box was not on the alternate screen"
 row() { pane | sed -n "$1p"; }
