@@ -159,6 +159,10 @@ $TM send-keys -t rp q
 wait_for 'key 1071'
 check_restored
 
+# --- the program itself -------------------------------------------------------
+# Screens of $RUSHPOLL go here: start_shell, send-keys "$RUSHPOLL ...", then
+# wait_for / pane_colours on the screen and check_restored after the exit.
+
 # --- no terminal: nothing drawn, a key read gives Enter ---------------------
 out=$(RUSHPOLL_NO_TERMINAL=1 "$PROBE" </dev/null 2>&1)
 [ "$out" = "no terminal" ] || fail "without a terminal: $out"
