@@ -223,6 +223,26 @@ TEST_F(FacePty, SmallTerminalShowsNoticeUntilLargeEnough) {
     EXPECT_EQ(screen_diff(), "");
 }
 
+TEST_F(FacePty, MonochromeAdapterShowsAttributesNotColours) {
+    pc_machine_init(PcAdapter::mda);
+    const char *text = "normal";
+    for (int i = 0; text[i]; ++i) {
+        pokew(0xB000, static_cast<uint16_t>(2 * i), static_cast<uint16_t>(0x0700 | text[i]));
+        pokew(0xB000, static_cast<uint16_t>(160 + 2 * i), static_cast<uint16_t>(0x0100 | text[i]));
+        pokew(0xB000, static_cast<uint16_t>(320 + 2 * i), static_cast<uint16_t>(0x7000 | text[i]));
+        pokew(0xB000, static_cast<uint16_t>(480 + 2 * i), static_cast<uint16_t>(0x0F00 | text[i]));
+        pokew(0xB000, static_cast<uint16_t>(640 + 2 * i), static_cast<uint16_t>(0x0000 | text[i]));
+    }
+    face_open();
+    drain();
+    ASSERT_TRUE(pc_display().mono);
+    EXPECT_EQ(screen_diff(), "");
+    EXPECT_TRUE(vt.cell(1, 0).attrs.underline);
+    EXPECT_TRUE(vt.cell(2, 0).attrs.reverse);
+    EXPECT_TRUE(vt.cell(3, 0).attrs.bold);
+    EXPECT_EQ(vt.cell(4, 0).chars[0], U' ') << "00h shows nothing";
+}
+
 TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     const termios before = modes();
     poke_text(0, 0, 0x1F, "Before the child");

@@ -235,6 +235,26 @@ TEST(KeyParser, TerminfoSequencesWin) {
     EXPECT_EQ(decode_all(t, "\033[9x"), (std::vector<uint16_t>{0x1111, 0x2D78}));
 }
 
+TEST(TermCaps, TerminfoAndBuiltInValues) {
+    const TermCaps x8 = term_caps_load("xterm");
+    EXPECT_EQ(x8.colors, 8) << "bold stands for bright";
+    EXPECT_EQ(x8.enter_screen.rfind("\033[?1049h", 0), 0u);
+    EXPECT_EQ(x8.shape_underline, "\033[3 q");
+    EXPECT_EQ(x8.keypad_on, "\033[?1h\033=");
+    EXPECT_FALSE(x8.keys.seqs.empty());
+    EXPECT_EQ(term_caps_load("tmux-256color").colors, 256);
+    const TermCaps lx = term_caps_load("linux");
+    EXPECT_TRUE(lx.enter_screen.empty()) << "the console has no alternate screen";
+    EXPECT_EQ(lx.shape_block, "\033[?6c");
+    // An entry terminfo does not have: the built-in values of its family.
+    const TermCaps unknown = term_caps_load("xterm-rp-unknown-256color");
+    EXPECT_EQ(unknown.colors, 256);
+    EXPECT_EQ(unknown.enter_screen, "\033[?1049h");
+    EXPECT_EQ(unknown.cursor_hide, "\033[?25l");
+    EXPECT_TRUE(unknown.keys.seqs.empty());
+    EXPECT_TRUE(term_caps_load("putty").keys.putty_ctrl_arrows);
+}
+
 TEST(KeyParser, PuttyCtrlArrows) {
     KeyTable t;
     t.putty_ctrl_arrows = true;
