@@ -122,7 +122,7 @@ struct Board {
                " RUSHPOLL_NO_TERMINAL=1 TZ=UTC PATH=" + dir.path +
                "/GT:$PATH LD_PRELOAD=" + FAKETIME_LIB + " FAKETIME_TIMESTAMP_FILE=" + dir.path +
                "/clock FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1"
-               " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 ";
+               " ASAN_OPTIONS=verify_asan_link_order=0 ";
     }
 
     Result run(const std::string &args) const {
