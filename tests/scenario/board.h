@@ -78,7 +78,8 @@ struct Board {
         fs::create_directories(dir / "MAILOUT");
         fs::create_directories(dir / "MAILIN");
         for (const char *prog : {"MDRIVER.COM", "MDIST.COM", "G_UNPAK.BAT"})
-            fs::copy_file(std::string(RP_SOURCE_DIR) + "/demo/GT/" + prog, dir / (std::string("GT/") + prog));
+            fs::copy_file(std::string(RP_SOURCE_DIR) + "/demo/GT/" + prog,
+                          dir / (std::string("GT/") + prog));
         put("ROUTING.BBS", dos_text("; routes\nROUTING INSTRUCTIONS\n  ROUTE 123/456 200/010\n"
                                     "END\nPREFIXES 1-\nBAG CONSOLIDATION\n123/456\nEND\n"));
         clock("11:00:00");
