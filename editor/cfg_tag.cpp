@@ -1,9 +1,13 @@
-// The node list screen: preparing the screen in every mode; the interactive
-// editor itself (modes 0 and 1) is not built yet.
+// The node list screen: preparing the screen in every mode, then (modes 0
+// and 1) the interactive editor.
 #include "editor/editor.h"
 
+#include <cstdio>
+
+#include "editor/editor_internal.h"
 #include "editor/screen_data.h"
 #include "pc/console.h"
+#include "pc/dos.h"
 #include "pc/face.h"
 #include "window/video.h"
 #include "window/vscreen.h"
@@ -14,6 +18,8 @@ namespace {
 // The terminal is taken over once, when the screen is first prepared; it is
 // given back at the program's end (dos_exit and the end of main).
 bool g_face_opened = false;
+// The editor was started on a terminal.
+bool g_had_terminal = false;
 
 void prepare_screen(int opt) {
     init_video();
@@ -41,9 +47,23 @@ int cfg_tag(int opt) {
         restore_video();
         return 0;
     }
-    // NOT BUILT YET: the interactive node list editor (modes 0 and 1) comes
-    // with its own change. Until then the screen is given back untouched
-    // and no node counts as tagged, so no run follows.
-    restore_video();
-    return 0;
+    g_had_terminal = face_has_terminal();
+    return node_list(opt);
+}
+
+bool editor_available() {
+    return face_has_terminal();
+}
+
+void editor_unavailable() {
+    std::fputs("Rushpoll needs a terminal for the editor; give node arguments or /NC to run "
+               "unattended\n",
+               stderr);
+    dos_exit(6);
+}
+
+void check_terminal_() {
+    if (!g_had_terminal || face_has_terminal()) return;
+    std::fputs("Rushpoll lost its terminal; the editor ended without saving\n", stderr);
+    dos_exit(6);
 }
