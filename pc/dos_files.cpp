@@ -20,16 +20,20 @@ namespace {
 
 constexpr int CTRL_Z = 0x1A;
 
+// One thread: the stdio locks only cost time on the line-by-line scans.
+inline int getc_(FILE *fp) { return getc_unlocked(fp); }
+inline int putc_(int c, FILE *fp) { return putc_unlocked(c, fp); }
+
 // A text stream's next character with CR LF as "\n"; EOF at Ctrl-Z.
 int text_getc(DOSFILE *f) {
     if (f->ctrl_z) return EOF;
-    int c = std::getc(f->fp);
+    int c = getc_(f->fp);
     if (c == CTRL_Z) {
         f->ctrl_z = true;
         return EOF;
     }
     if (c == '\r') {
-        int next = std::getc(f->fp);
+        int next = getc_(f->fp);
         if (next == '\n') return '\n';
         if (next != EOF) std::ungetc(next, f->fp);
     }
@@ -37,12 +41,12 @@ int text_getc(DOSFILE *f) {
 }
 
 int stream_getc(DOSFILE *f) {
-    return f->text ? text_getc(f) : std::getc(f->fp);
+    return f->text ? text_getc(f) : getc_(f->fp);
 }
 
 int stream_putc(int c, DOSFILE *f) {
-    if (f->text && c == '\n' && std::putc('\r', f->fp) == EOF) return EOF;
-    return std::putc(c, f->fp);
+    if (f->text && c == '\n' && putc_('\r', f->fp) == EOF) return EOF;
+    return putc_(c, f->fp);
 }
 
 } // namespace
