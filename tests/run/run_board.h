@@ -49,12 +49,3 @@ struct RunBoard {
     }
 };
 
-// DOS text: every "\n" written as CR LF.
-inline std::string dos_text(const std::string &s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}

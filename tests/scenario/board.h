@@ -14,15 +14,6 @@
 
 inline const char *const FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// DOS text: every "\n" written as CR LF.
-inline std::string dos_text(const std::string &s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 template <size_t N> void set_text(char (&field)[N], const char *text) {
     std::memset(field, 0, N);
@@ -30,28 +21,7 @@ template <size_t N> void set_text(char (&field)[N], const char *text) {
 }
 
 // A configuration as a new file holds it.
-inline CRASH_CFG new_config() {
-    CRASH_CFG c;
-    std::memset(&c, 0, sizeof c);
-    c.version = 145;
-    for (NODE_ENTRY &e : c.NODE) {
-        std::memset(&e, ' ', 19);
-        e.priority = '1';
-    }
-    set_text(c.RTE_NAME, "ROUTING.BBS ");
-    set_text(c.MAIL_DISK, "C");
-    set_text(c.DSZ_TYPE, "EXE");
-    set_text(c.USE_BIMD, "N");
-    set_text(c.DO_RECON, "Y");
-    set_text(c.MAX_CALL, " 20");
-    set_text(c.MDRIVER, "MDRIVER.COM ");
-    set_text(c.MAXTIME, "30 ");
-    set_text(c.RESET_PRI, "N");
-    set_text(c.TIME_OPTN, "1");
-    set_text(c.DO_MDIST, "Y");
-    set_text(c.MDIST, "MDIST.COM   ");
-    return c;
-}
+inline CRASH_CFG new_config() { return default_config(); }
 
 inline void set_node(CRASH_CFG &c, int k, const char *netnode, char priority,
                      const char *mods = "/M           ") {

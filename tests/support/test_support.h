@@ -15,6 +15,16 @@ struct TempDir {
 std::string read_file(const std::string &host_path);
 void write_file(const std::string &host_path, const std::string &bytes);
 
+// DOS text: every "\n" written as CR LF.
+inline std::string dos_text(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 // Runs a command line through /bin/sh -c; returns the exit status (0-255) and
 // fills `out` with standard output when given.
 int run_shell(const std::string &command, std::string *out = nullptr);
