@@ -135,8 +135,9 @@ int rushpoll_main(int argc, char **argv) {
         con_gotoxy(24, 1);
         ret = 0;
     } else {
-        // The editor (mode 0, or 1 for a new file) comes with its own layer.
-        ret = 0;
+        // Without a terminal the editor cannot open: say so and end (6).
+        if (!editor_available()) editor_unavailable();
+        ret = cfg_tag(ret);
     }
 
     writecfg(CNF_NUM);

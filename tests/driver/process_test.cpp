@@ -65,11 +65,30 @@ TEST(Process, ShortFileIgnoresArgumentsAndWritesNineCopies) {
 
 TEST(Process, FirstStartCreatesTheDefaultFile) {
     TempDir dir;
-    run_rushpoll("GTPATH=" + dir.path, "");
+    RunResult r = run_rushpoll("GTPATH=" + dir.path, "");
+    EXPECT_EQ(r.status, 6) << r.out;
     std::string file = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(file.size(), 9036u);
     EXPECT_EQ(file.substr(991, 12), "MDIST.COM   ");
     EXPECT_EQ(file.substr(8032 + 941, 12), "ROUTING.BBS ");
+}
+
+TEST(Process, EditorWithoutATerminalEndsWithSixAndSavesNothing) {
+    TempDir dir;
+    run_rushpoll("GTPATH=" + dir.path + "/", "");
+    const std::string before = read_file(dir / "KORVALE/RUSHPOLL.CNF");
+    ASSERT_EQ(before.size(), 9036u);
+    for (const char *args : {"", "/C3", "12/345 /X"}) {
+        RunResult r;
+        r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir.path +
+                                 "/ " RP_BINARY " " + args + " 2>&1 >/dev/null </dev/null",
+                             &r.out);
+        EXPECT_EQ(r.status, 6) << args;
+        EXPECT_EQ(r.out, "Rushpoll needs a terminal for the editor; give node arguments or /NC "
+                         "to run unattended\n")
+            << args;
+        EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.CNF"), before) << args;
+    }
 }
 
 } // namespace
