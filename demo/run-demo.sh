@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs Rushpoll unattended on a fresh copy of the sample board:
+# Runs Rushpoll on a fresh copy of the sample board:
 #   run-demo.sh BUILD_DIR [ARGUMENTS...]
+# From a terminal without arguments the editor opens; otherwise (or with
+# arguments) an unattended run shows what it did.
 set -eu
 build=$(cd "$1" && pwd)
 shift
@@ -35,7 +37,12 @@ record() {
 }
 {
     record 123456:1 300030:1 200010:2 400040:3
-    for n in 2 3 4 5 6 7 8 9; do record; done
+    record
+    # A full board of two pages, for paging and sorting.
+    record 105001:3 101002:1 250100:2 104003:5 260200:1 102004:2 270300:4 103005:1 \
+        280400:2 106006:3 290500:1 107007:1 300600:2 108008:9 310700:1 109009:2 \
+        320800:3 110010:1 330900:2 111011:1 340100:1 112012:4 350200:2 113013:1
+    for n in 4 5 6 7 8 9; do record; done
 } >"$board/GT/KORVALE/RUSHPOLL.CNF"
 
 # Today in GT Power's netmail log: 300/030 was reached this morning.
@@ -46,7 +53,12 @@ printf '%s 08:10   CONNECT 9600\r\n                HOST ID: 300/030\r\n' "$today
 export GTPATH="$board/GT/"
 export RUSHPOLL_DRIVE_C="$board"
 export PATH="$board/GT:$PATH"
-export RUSHPOLL_NO_TERMINAL=1
+editor=0
+if [ $# -eq 0 ] && [ -t 0 ] && [ -t 1 ] && [ "${TERM:-dumb}" != dumb ]; then
+    editor=1
+else
+    export RUSHPOLL_NO_TERMINAL=1
+fi
 faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 if [ -e "$faketime_lib" ]; then
     echo "$(date +%Y-%m-%d) 11:00:00" >"$board/clock"
@@ -54,7 +66,7 @@ if [ -e "$faketime_lib" ]; then
     export FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 fi
-[ $# -gt 0 ] || set -- 123/456A 200/010 300/030
+[ $# -gt 0 ] || [ $editor -eq 1 ] || set -- 123/456A 200/010 300/030
 echo "Sample board at $board (GTPATH=$GTPATH, drive C: = $board)"
 echo "rushpoll $*"
 status=0
