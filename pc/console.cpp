@@ -8,6 +8,7 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/face.h"
+#include "pc/vformat.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -119,20 +120,12 @@ void con_cputs(const char *text) {
 int con_cprintf(const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int len = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string text;
+    bool ok = vformat(&text, fmt, ap);
     va_end(ap);
-    if (len < 0) {
-        va_end(ap2);
-        return len;
-    }
-    std::string text(static_cast<size_t>(len) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), fmt, ap2);
-    va_end(ap2);
-    text.resize(static_cast<size_t>(len));
+    if (!ok) return -1;
     con_cputs(text.c_str());
-    return len;
+    return static_cast<int>(text.size());
 }
 
 void con_gotoxy(int x, int y) {

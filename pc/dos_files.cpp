@@ -1,6 +1,7 @@
 // DOS files: streams in text and binary mode, handles, and the directory
 // operations (delete, rename, existence, mkdir).
 #include "pc/dos.h"
+#include "pc/vformat.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -21,8 +22,12 @@ namespace {
 constexpr int CTRL_Z = 0x1A;
 
 // One thread: the stdio locks only cost time on the line-by-line scans.
-inline int getc_(FILE *fp) { return getc_unlocked(fp); }
-inline int putc_(int c, FILE *fp) { return putc_unlocked(c, fp); }
+inline int getc_(FILE *fp) {
+    return getc_unlocked(fp);
+}
+inline int putc_(int c, FILE *fp) {
+    return putc_unlocked(c, fp);
+}
 
 // A text stream's next character with CR LF as "\n"; EOF at Ctrl-Z.
 int text_getc(DOSFILE *f) {
@@ -124,21 +129,13 @@ int dos_fputs(const char *s, DOSFILE *f) {
 int dos_fprintf(DOSFILE *f, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int len = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string text;
+    bool ok = vformat(&text, fmt, ap);
     va_end(ap);
-    if (len < 0) {
-        va_end(ap2);
-        return len;
-    }
-    std::string text(static_cast<size_t>(len) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), fmt, ap2);
-    va_end(ap2);
-    text.resize(static_cast<size_t>(len));
+    if (!ok) return -1;
     for (char c : text)
         if (stream_putc(static_cast<unsigned char>(c), f) == EOF) return -1;
-    return len;
+    return static_cast<int>(text.size());
 }
 
 size_t dos_fread(void *buf, size_t size, size_t n, DOSFILE *f) {
