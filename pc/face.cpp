@@ -86,7 +86,9 @@ termios raw_of(const termios &t) {
     r.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     r.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z interrupt, quit and suspend as
+    // a sysop expects of a terminal program; the handlers restore first.
+    r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     r.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     r.c_cflag |= CS8;
     r.c_cc[VMIN] = 1;

@@ -117,7 +117,8 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
     EXPECT_EQ(vt.cursor().col, 5);
     EXPECT_EQ(vt.cursor().row, 20);
     const termios raw = modes();
-    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+    EXPECT_TRUE(raw.c_lflag & ISIG); // Ctrl-C still interrupts
     EXPECT_FALSE(raw.c_iflag & ICRNL);
     EXPECT_FALSE(raw.c_oflag & OPOST);
 

@@ -138,6 +138,13 @@ for pair in "TERM exit=143" "HUP exit=129" "SEGV exit=139" "INT rp$" "QUIT rp$";
     check_restored
 done
 
+# Ctrl-C typed on the terminal interrupts, as a signal.
+start_shell screen
+run_probe
+$TM send-keys -t rp C-c
+wait_for 'rp$'
+check_restored
+
 # --- a small window shows a notice; stop and continue redraw ---------------
 start_shell tmux-256color
 run_probe
