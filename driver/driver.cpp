@@ -33,10 +33,14 @@ void select_configuration(const char *arg) {
 }
 
 void tag_node(const char *arg) {
+    // Characters 1 to 3 and 5 to 7; a shorter argument keeps its NULs in
+    // the key, so it matches no entry.
+    char text[8] = {};
+    std::strncpy(text, arg, sizeof text);
     char key[6];
-    std::memcpy(key, arg, 3);
-    std::memcpy(key + 3, arg + 4, 3);
-    const bool absolute = std::strlen(arg) >= 8 && (arg[7] == 'A' || arg[7] == 'a');
+    std::memcpy(key, text, 3);
+    std::memcpy(key + 3, text + 4, 3);
+    const bool absolute = text[7] == 'A' || text[7] == 'a';
     for (int k = 0; k < 40; ++k) {
         if (std::memcmp(CONFIG.NODE[k].net, key, 6) != 0) continue;
         VARS.USED[k] = 1;

@@ -91,10 +91,11 @@ TEST_F(Arguments, NodeArgumentsTagEveryMatchingEntry) {
         int tot;
         bool absolute;
     };
-    for (const Case &c : {Case{{"123/456A"}, 2, true}, Case{{"123/456a"}, 2, true},
-                          Case{{"123/456"}, 2, false}, Case{{"123/456", "123/456"}, 4, false},
-                          Case{{"12/456"}, 0, false}, Case{{"123/45"}, 0, false},
-                          Case{{"999/999"}, 0, false}, Case{{"hello", "/X", "12"}, 0, false}}) {
+    for (const Case &c :
+         {Case{{"123/456A"}, 2, true}, Case{{"123/456a"}, 2, true}, Case{{"123/456"}, 2, false},
+          Case{{"123/456", "123/456"}, 4, false}, Case{{"12/456"}, 0, false},
+          Case{{"123/45"}, 0, false}, Case{{"999/999"}, 0, false}, Case{{"123/"}, 0, false},
+          Case{{"hello", "/X", "12"}, 0, false}}) {
         reset_globals();
         get_gtpath();
         readcfg(1);
