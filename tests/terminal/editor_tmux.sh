@@ -11,7 +11,7 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
 
 WORK=$(mktemp -d)
 SERVERS=0
-TM="tmux -L rped-$$-0 -f /dev/null"
+TM="tmux -u -L rped-$$-0 -f /dev/null"
 cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT INT TERM
 
@@ -57,7 +57,7 @@ record() {
 start_shell() {
     $TM kill-server >/dev/null 2>&1
     SERVERS=$((SERVERS + 1))
-    TM="tmux -L rped-$$-$SERVERS -f /dev/null"
+    TM="tmux -u -L rped-$$-$SERVERS -f /dev/null"
     $TM new-session -d -s rp -x 80 -y 25 \
         "env -i PATH=$BOARD/GT:/usr/bin:/bin HOME=$WORK SHELL=/bin/sh GTPATH=$BOARD/GT/ \
 RUSHPOLL_DRIVE_C=$BOARD TERM=tmux-256color PS1='rp\$ ' sh" ||

@@ -10,7 +10,7 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
 
 WORK=$(mktemp -d)
 SHELLS=0
-TM="tmux -L rp-$$-0 -f /dev/null"
+TM="tmux -u -L rp-$$-0 -f /dev/null"
 cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT INT TERM
 
@@ -27,7 +27,7 @@ start_shell() {
     # the next one.
     $TM kill-server >/dev/null 2>&1
     SHELLS=$((SHELLS + 1))
-    TM="tmux -L rp-$$-$SHELLS -f /dev/null"
+    TM="tmux -u -L rp-$$-$SHELLS -f /dev/null"
     $TM new-session -d -s rp -x 80 -y 25 \
         "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=${1:-tmux-256color} PS1='rp$ ' sh" ||
         fail "tmux did not start"

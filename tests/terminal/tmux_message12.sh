@@ -8,7 +8,7 @@ RUSHPOLL=$2
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
 
 WORK=$(mktemp -d)
-TM="tmux -L rp12-$$ -f /dev/null"
+TM="tmux -u -L rp12-$$ -f /dev/null"
 cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT INT TERM
 mkdir "$WORK/gt"
