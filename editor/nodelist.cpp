@@ -204,6 +204,9 @@ void ez_error_box(int r) {
 }
 
 void ez_config() {
+    // The page shown is reloaded after a success: what was typed on it is
+    // kept first.
+    copy_page_back();
     // The entries the routing file replaces are emptied first; when the file
     // or its section is missing they get their text back, so the first page
     // is not lost while the second one is on display.
@@ -307,6 +310,8 @@ void ask_to_leave(STATE &s) {
     w_prints(w4, -1, 8, black, magenta, "Press ESC to Continue Editing");
     explode_window(w4, 15, 16, -1, 0.0, 1);
     const unsigned key = static_cast<unsigned>(bios_key(0)) & 0xFFFF;
+    // A hang-up reads as Enter: no run on an answer nobody gave.
+    check_terminal_();
     if (key == 0x316E || key == 0x314E) {
         s.T = 0;
         s.done = true;

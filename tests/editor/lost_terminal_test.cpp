@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -16,9 +17,11 @@
 
 namespace {
 
-[[noreturn]] void edit_until_hang_up() {
+// `before` runs once the machine is set up, before the editor starts.
+[[noreturn]] void edit_until_hang_up(void (*before)() = nullptr) {
     pc_machine_init(PcAdapter::vga);
     reset_globals();
+    if (before) before();
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::_Exit(2);
     winsize ws{};
@@ -47,6 +50,18 @@ namespace {
 
 TEST(LostTerminal, EditorEndsWithSix) {
     EXPECT_EXIT(edit_until_hang_up(), ::testing::ExitedWithCode(6),
+                "Rushpoll lost its terminal; the editor ended without saving");
+}
+
+// The hang-up comes while the question before a run waits for its answer:
+// no run follows the sysop's silence.
+TEST(LostTerminal, QuestionBeforeARunEndsWithSix) {
+    EXPECT_EXIT(edit_until_hang_up([] {
+                    std::memcpy(CONFIG.NODE[0].net, "123456", 6);
+                    pc_key_push(0x1C0D); // tag the node
+                    pc_key_push(0x011B); // Esc: the question
+                }),
+                ::testing::ExitedWithCode(6),
                 "Rushpoll lost its terminal; the editor ended without saving");
 }
 

@@ -445,6 +445,18 @@ TEST_F(NodeList, EzConfigFillsTheFirstPage) {
     }
 }
 
+// E-Z configuration from the second page: what was typed there stays.
+TEST_F(NodeList, EzConfigKeepsTheEditsOfThePageShown) {
+    write_file(gt("ROUTING.BBS"), "BAG CONSOLIDATION\n111/222\nEND\n");
+    push({PGDN});
+    type("777"); // the net of entry 21
+    push({ALT_C, ESC});
+    EXPECT_EQ(cfg_tag(0), 0);
+    EXPECT_EQ(field_text(last_edit(), 0), "777/030              -4");
+    EXPECT_EQ(entry(20), "777030             4");
+    EXPECT_EQ(entry(0), "111222             1");
+}
+
 TEST_F(NodeList, HelpFromANodeField) {
     on_edit = [this](FIELD *) {
         if (edits.size() == 1) pc_key_push(F1);
