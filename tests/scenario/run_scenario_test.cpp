@@ -290,16 +290,45 @@ TEST(Scenario, KilledRunLosesNoLineOfTheDaysLog) {
 
 TEST(Scenario, MdriverThatCannotBeStartedEndsWithThree) {
     NEED_FAKETIME();
+    struct Case {
+        const char *do_recon, *text;
+    } cases[] = {{"Y", "\n\n\r Unable to Execute MDRIVER.COM \n\n\r"},
+                 {"N", "\a\r\n\nUnable to Execute MDRIVER.COM \r\n\n"}};
+    for (const Case &c : cases) {
+        Board b;
+        set_node(b.cfg[0], 0, "123456", '1');
+        set_text(b.cfg[0].DO_RECON, c.do_recon);
+        b.put("GTNETDAY.LOG", DAY_LOG);
+        std::filesystem::permissions(b.gt("MDRIVER.COM"), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+        Result r = b.run("123/456");
+        EXPECT_EQ(r.status, 3) << r.out;
+        EXPECT_TRUE(has(r.out, c.text)) << c.do_recon << "\n" << r.out;
+        EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG) << c.do_recon;
+        EXPECT_FALSE(b.exists("$$GTND$$.$$$")) << c.do_recon;
+    }
+}
+
+TEST(Scenario, PriorityTimeExpiredTakesUpTheNextPriority) {
+    NEED_FAKETIME();
     Board b;
-    set_node(b.cfg[0], 0, "123456", '1');
-    b.put("GTNETDAY.LOG", DAY_LOG);
-    std::filesystem::permissions(b.gt("MDRIVER.COM"), std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_write);
-    Result r = b.run("123/456");
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_TRUE(has(r.out, " Unable to Execute MDRIVER.COM ")) << r.out;
-    EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG);
-    EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
+    set_node(b.cfg[0], 0, "100001", '1');
+    set_node(b.cfg[0], 1, "200002", '2');
+    // Priority 1 closes at 11:15; its node sends mail and MDRIVER returns
+    // 255 at 11:16: that exit code no longer counts.
+    b.scenario("100/001 answer mail 16\n200/002 answer 1\n");
+    Result r = b.run("100/001 200/002");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(b.record("MDRIVER.CMD"),
+              lines({std::string("11:00 11:15 11:15") + ARGS_TAIL + "20",
+                     std::string("11:00 11:30 11:30") + ARGS_TAIL + "20"}));
+    EXPECT_TRUE(has(r.out, "This Priorities Configured Time Has Expired")) << r.out;
+    EXPECT_TRUE(has(r.out, "Preparing To Call Priority 2 Nodes In 10 Seconds")) << r.out;
+    EXPECT_FALSE(b.exists("STANDIN/G_UNPAK.LOG"));
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/001 11:00-11:30 \n"
+                                               "200/002 11:00-11:30 \n"));
+    // The mail waiting in \MAILIN is distributed all the same.
+    EXPECT_EQ(b.record("MDIST.LOG"), "MDIST\n  G0RCV001.100\n");
 }
 
 TEST(Scenario, LongGtpath) {
