@@ -105,6 +105,16 @@ TEST(CombGtnd, DayLogThenRunLinesLessTheFirst) {
         EXPECT_FALSE(b.exists(gone)) << gone;
 }
 
+TEST(CombGtnd, OnlyTheFirstReadOfTheRunLogIsDropped) {
+    // A first line longer than 98 characters: its rest is read, and kept,
+    // as a line of its own.
+    RunBoard b;
+    b.put("$$GTND$$.$$$", dos_text("12-20-26\n100/100 day\n"));
+    b.put("GTNETDAY.LOG", dos_text(std::string(98, 'D') + "REST\n200/010 a\n"));
+    EXPECT_EQ(comb_gtnd(), 0);
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/100 day\nREST\n200/010 a\n"));
+}
+
 TEST(CombGtnd, NothingSetAsideOrNoRunLog) {
     RunBoard b;
     b.put("GTNETDAY.LOG", "run\r\n");
