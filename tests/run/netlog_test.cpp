@@ -68,6 +68,9 @@ TEST(ReadGtnetlog, Cases) {
         {"partner line without line end ends the file",
          dated("12-20", "CONNECT") + std::string(16, ' ') + "HOST ID: 200/010", "1011"},
         {"event line last in the file", dated("12-20", "ANSWER"), "1111"},
+        // What a longer line left in the buffer is no text of a short one.
+        {"short line after an event is no event",
+         dated("12-20", "CONNECT") + "short\ny\n" + host("300/030"), "1111"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(tags_after(c.log), c.tags) << c.what;
