@@ -146,7 +146,9 @@ int rushpoll_main(int argc, char **argv) {
 
     writecfg(CNF_NUM);
     gettime(&start);
-    if (ret > 0) run_all();
+    // An entry tagged in the editor may have been blanked since: a run needs
+    // a tagged node.
+    if (ret > 0 && any_tagged_node()) run_all();
     face_close();
     return 0;
 }
