@@ -126,7 +126,7 @@ int readcfg(int cnf_num) {
     dos_close(fd);
     if (got < sizeof(CRASH_CFG)) return 1;
 
-    if (CONFIG.RESET_PRI[0] == 'Y' || CONFIG.RESET_PRI[0] == 'y')
+    if (cfg_yes(CONFIG.RESET_PRI))
         for (NODE_ENTRY &e : CONFIG.NODE)
             e.priority = '1';
     if (CONFIG.version < 145) {

@@ -155,7 +155,12 @@ TEST_F(Help, SettingsPagesOverTheLowerHalf) {
 }
 
 TEST_F(Help, TimeSliceSecondPageAndEmptyRows) {
-    steps.push_back([&] { expect_centred(17, "", 0x4E); });
+    // Row 4 of the first page has no text: blank interior, yellow on red.
+    steps.push_back([&] {
+        EXPECT_EQ(text(21, 17, 38), std::string(38, ' '));
+        EXPECT_EQ(attr(21, 17), 0x4E);
+        EXPECT_EQ(attr(58, 17), 0x4E);
+    });
     steps.push_back([&] {
         expect_label(13, "Page 2 of 2");
         expect_centred(14, "Option #2", 0x4F);

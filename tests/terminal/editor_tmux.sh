@@ -7,101 +7,19 @@
 RUSHPOLL=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 DEMO="$HERE/../../demo"
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
-
-WORK=$(mktemp -d)
-SERVERS=0
-TM="tmux -u -L rped-$$-0 -f /dev/null"
-cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- pane:"
-    $TM capture-pane -p -t rp 2>/dev/null
-    exit 1
-}
+NAME=rped
+. "$HERE/tmux_lib.sh"
 
 # The sample board: GT/ is the GT Power directory, the board is drive C:.
 BOARD="$WORK/board"
-mkdir -p "$BOARD"
-cp -R "$DEMO/." "$BOARD/"
-rm -f "$BOARD/run-demo.sh"
-mkdir -p "$BOARD/GT/KORVALE" "$BOARD/MAILIN"
-# One configuration record: node entries NETNODE:PRIORITY, default settings.
-record() {
-    printf '\221\000'
-    n=0
-    for e in "$@"; do
-        printf '%-6s%-13s%s\000\000' "${e%:*}" "/M" "${e#*:}"
-        n=$((n + 1))
-    done
-    while [ $n -lt 40 ]; do
-        printf '%19s1\000\000' ''
-        n=$((n + 1))
-    done
-    i=0
-    while [ $i -lt 59 ]; do
-        printf '\000'
-        i=$((i + 1))
-    done
-    printf 'ROUTING.BBS \000C\000EXE\000N\000Y\000  2\000MDRIVER.COM \00030 \000N\0001\000Y\000'
-    printf 'MDIST.COM   \000'
-}
-{
-    record 123456:1 300030:1 200010:2 400040:3
-    for n in 2 3 4 5 6 7 8 9; do record; done
-} >"$BOARD/GT/KORVALE/RUSHPOLL.CNF"
+sh "$DEMO/make-board.sh" "$BOARD"
+SHELL_PATH="$BOARD/GT:/usr/bin:/bin"
+SHELL_ENV="SHELL=/bin/sh GTPATH=$BOARD/GT/ RUSHPOLL_DRIVE_C=$BOARD"
 
-# A fresh window with a plain shell on its own server.
-start_shell() {
-    $TM kill-server >/dev/null 2>&1
-    SERVERS=$((SERVERS + 1))
-    TM="tmux -u -L rped-$$-$SERVERS -f /dev/null"
-    $TM new-session -d -s rp -x 80 -y 25 \
-        "env -i PATH=$BOARD/GT:/usr/bin:/bin HOME=$WORK SHELL=/bin/sh GTPATH=$BOARD/GT/ \
-RUSHPOLL_DRIVE_C=$BOARD TERM=tmux-256color PS1='rp\$ ' sh" ||
-        fail "tmux did not start"
-    wait_for 'rp$'
-}
-
-# Waits until the pane shows the fixed text $1 (up to $2 tenths of a second).
-wait_for() {
-    n=0
-    while [ "$n" -lt "${2:-100}" ]; do
-        $TM capture-pane -p -t rp 2>/dev/null | grep -qF -- "$1" && return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    fail "waited for '$1'"
-}
-wait_gone() {
-    n=0
-    while [ "$n" -lt 100 ]; do
-        $TM capture-pane -p -t rp 2>/dev/null | grep -qF -- "$1" || return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    fail "'$1' stayed on the screen"
-}
-pane() { $TM capture-pane -p -t rp; }
 row() { pane | sed -n "$(($1 + 1))p"; }
 # The line of the pane with its colours (SGR sequences) holding $1.
-coloured() { $TM capture-pane -e -p -t rp | grep -F -- "$1"; }
-flag() { $TM display -p -t rp "#{$1}"; }
+coloured() { pane_colours | grep -F -- "$1"; }
 keys() { $TM send-keys -t rp "$@"; sleep 0.2; }
-
-check_restored() {
-    wait_for 'rp$'
-    [ "$(flag alternate_on)" = 0 ] || fail "still on the alternate screen"
-    [ "$(flag cursor_flag)" = 1 ] || fail "cursor still hidden"
-    $TM send-keys -t rp "clear; stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|opost|icrnl)\$' | tr '\\n' ' '; echo" Enter
-    wait_for 'icrnl'
-    modes=$(pane | grep -E 'icanon')
-    for m in icanon echo isig opost icrnl; do
-        echo " $modes " | grep -q " $m " || fail "mode $m not restored: $modes"
-    done
-}
 
 open_editor() {
     $TM send-keys -t rp "clear; cd $BOARD; $RUSHPOLL; echo exit=\$?" Enter

@@ -6,74 +6,8 @@
 # Exit code 77: tmux is not installed (the test is skipped).
 PROBE=$1
 RUSHPOLL=$2
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
-
-WORK=$(mktemp -d)
-SHELLS=0
-TM="tmux -u -L rp-$$-0 -f /dev/null"
-cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- pane:"
-    $TM capture-pane -p -t rp 2>/dev/null
-    exit 1
-}
-
-# A fresh window with a plain shell of type $1 (default tmux-256color).
-start_shell() {
-    # Each window on a server of its own: a server being killed cannot race
-    # the next one.
-    $TM kill-server >/dev/null 2>&1
-    SHELLS=$((SHELLS + 1))
-    TM="tmux -u -L rp-$$-$SHELLS -f /dev/null"
-    $TM new-session -d -s rp -x 80 -y 25 \
-        "env -i PATH=/usr/bin:/bin HOME=$WORK TERM=${1:-tmux-256color} PS1='rp$ ' sh" ||
-        fail "tmux did not start"
-    wait_for 'rp$'
-}
-
-# Waits until the pane shows the fixed text $1 (up to $2 tenths of a second).
-wait_for() {
-    n=0
-    while [ "$n" -lt "${2:-100}" ]; do
-        $TM capture-pane -p -t rp 2>/dev/null | grep -qF -- "$1" && return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    fail "waited for '$1'"
-}
-
-# Waits until the pane no longer shows $1.
-wait_gone() {
-    n=0
-    while [ "$n" -lt 100 ]; do
-        $TM capture-pane -p -t rp 2>/dev/null | grep -qF -- "$1" || return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    fail "'$1' stayed on the screen"
-}
-
-pane() { $TM capture-pane -p -t rp; }
-pane_colours() { $TM capture-pane -e -p -t rp; }
-flag() { $TM display -p -t rp "#{$1}"; }
-
-# The terminal is as the shell had it: normal screen, cursor shown, line
-# editing and echo on. (It clears the pane.)
-check_restored() {
-    wait_for 'rp$'
-    [ "$(flag alternate_on)" = 0 ] || fail "still on the alternate screen"
-    [ "$(flag cursor_flag)" = 1 ] || fail "cursor still hidden"
-    # (The quotes keep the typed command from matching "modes:" itself.)
-    $TM send-keys -t rp "clear; echo mo''des: \$(stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|isig|opost|icrnl)\$' | tr '\\n' ' ')" Enter
-    wait_for 'modes:'
-    modes=$(pane | grep -F 'modes:')
-    for m in icanon echo isig opost icrnl; do
-        echo " $modes " | grep -q " $m " || fail "mode $m not restored: $modes"
-    done
-}
+NAME=rp
+. "$(dirname "$0")/tmux_lib.sh"
 
 run_probe() {
     rm -f "$WORK/pid"

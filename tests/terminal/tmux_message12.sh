@@ -5,46 +5,15 @@
 #   tmux_message12.sh PROBE RUSHPOLL   (the probe is not used here)
 # Exit code 77: tmux is not installed (the test is skipped).
 RUSHPOLL=$2
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
-
-WORK=$(mktemp -d)
-TM="tmux -u -L rp12-$$ -f /dev/null"
-cleanup() { $TM kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT INT TERM
+NAME=rp12
+CAPTURE="-S -"
+. "$(dirname "$0")/tmux_lib.sh"
+SHELL_ENV="GTPATH=$WORK/gt"
 mkdir "$WORK/gt"
 # A first start writes the configuration file (arguments count only with a
 # file that was already there); without a terminal it shows nothing.
 env GTPATH="$WORK/gt" RUSHPOLL_NO_TERMINAL=1 "$RUSHPOLL" </dev/null >/dev/null 2>&1
-[ -s "$WORK/gt/KORVALE/RUSHPOLL.CNF" ] || { echo "FAIL: no configuration file"; exit 1; }
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- pane:"
-    $TM capture-pane -p -S - -t rp 2>/dev/null
-    exit 1
-}
-
-start_shell() {
-    $TM kill-server >/dev/null 2>&1
-    $TM new-session -d -s rp -x 80 -y 25 \
-        "env -i PATH=/usr/bin:/bin HOME=$WORK GTPATH=$WORK/gt TERM=tmux-256color PS1='$ ' sh" ||
-        fail "tmux did not start"
-    wait_for '$'
-}
-
-wait_for() {
-    n=0
-    while [ "$n" -lt 100 ]; do
-        $TM capture-pane -p -S - -t rp 2>/dev/null | grep -qF -- "$1" && return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    fail "waited for '$1'"
-}
-
-pane() { $TM capture-pane -p -S - -t rp; }
-pane_colours() { $TM capture-pane -e -p -S - -t rp; }
-flag() { $TM display -p -t rp "#{$1}"; }
+[ -s "$WORK/gt/KORVALE/RUSHPOLL.CNF" ] || fail "no configuration file"
 
 run_message12() {
     $TM send-keys -t rp "clear; $RUSHPOLL /T:00:00; echo exit=\$?" Enter
