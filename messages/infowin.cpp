@@ -10,6 +10,7 @@
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/face.h"
+#include "pc/transcript.h"
 #include "window/keyboard.h"
 #include "window/video.h"
 #include "window/vscreen.h"
@@ -197,9 +198,7 @@ void log_message(const MESSAGE &m) {
         if (!out.empty()) out += ' ';
         out += t;
     }
-    std::fputs(out.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    transcript_text(out);
 }
 
 void draw(const MESSAGE &m) {

@@ -8,6 +8,7 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/face.h"
+#include "pc/transcript.h"
 #include "pc/vformat.h"
 
 #include <cstdarg>
@@ -45,19 +46,8 @@ void move_cursor(const char *text) {
     }
 }
 
-// BIOS colour numbers run blue-green-red; ANSI ones red-green-blue.
-int ansi_colour(int bios) {
-    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return (bios & 8 ? 90 : 30) + map[bios & 7];
-}
-
 void write_stdout(const char *text) {
-    int fg = g_con.attr & 0x0F;
-    if (fg != 7 && isatty(STDOUT_FILENO))
-        std::printf("\x1b[%dm%s\x1b[0m", ansi_colour(fg), text);
-    else
-        std::fputs(text, stdout);
-    std::fflush(stdout);
+    transcript_text(text);
 }
 
 // The displayed page's cursor, as the BIOS keeps it.

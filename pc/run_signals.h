@@ -1,0 +1,16 @@
+// Ending signals during a crash-call run. SIGINT, SIGTERM and SIGHUP must not
+// end the program in the middle of a step: the day's log is set aside and
+// only an orderly end (dos_exit, whose exit hooks put it back) may follow.
+// While armed, such a signal is noted (and passed on to the child program
+// that runs, so that it ends too); the run ends at its next wait.
+#pragma once
+#include <sys/types.h>
+
+// From now on the ending signals are deferred (terminal or not).
+void run_signals_arm();
+// The child program now running (0: none): it gets the ending signal too.
+void run_signals_child(pid_t pid);
+// The ending signal noted, or 0.
+int run_signals_pending();
+// Ends the program (dos_exit with 128 + the signal) when one is noted.
+void run_signals_check();
