@@ -87,6 +87,14 @@ long dos_lseek(int fd, long offset, int whence);
 int dos_close(int fd);
 
 int dos_remove(const std::string &path); // files only
+// A file that must survive a kill or a full disk is written whole as a new
+// file, committed, and only then takes the place of the old one:
+// dos_fcommit / dos_commit flush to the disk (0, or -1 with errno);
+// dos_replace renames `from` over `to` (the one rename that overwrites) and
+// commits the directory.
+int dos_fcommit(DOSFILE *f);
+int dos_commit(int fd);
+int dos_replace(const std::string &from, const std::string &to);
 // Like DOS, refuses (EEXIST) when `to` exists: nothing is overwritten.
 int dos_rename(const std::string &from, const std::string &to);
 bool dos_exists(const std::string &path);

@@ -240,6 +240,35 @@ int dos_rename(const std::string &from, const std::string &to) {
     return rename(src.c_str(), dst.c_str());
 }
 
+int dos_fcommit(DOSFILE *f) {
+    if (std::fflush(f->fp) != 0) return -1;
+    return fsync(fileno(f->fp));
+}
+
+int dos_commit(int fd) {
+    return fsync(fd);
+}
+
+int dos_replace(const std::string &from, const std::string &to) {
+    std::string src = dos_host_path(from), dst = dos_host_path(to);
+    if (src.empty() || dst.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (rename(src.c_str(), dst.c_str()) != 0) return -1;
+    // The new name must be on the disk before the old file's copy goes.
+    const size_t slash = dst.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : dst.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    return 0;
+}
+
 bool dos_exists(const std::string &path) {
     std::string host = dos_host_path(path);
     struct stat st;
