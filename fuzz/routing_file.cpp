@@ -7,6 +7,8 @@
 #include <string>
 
 #include "pc/dos.h"
+#include "run/callblock.h"
+#include "run/files.h"
 #include "run/route.h"
 
 static std::string board_dir() {

@@ -198,7 +198,7 @@ void log_message(const MESSAGE &m) {
         if (!out.empty()) out += ' ';
         out += t;
     }
-    transcript_text(out);
+    transcript_line(out);
 }
 
 void draw(const MESSAGE &m) {

@@ -46,8 +46,25 @@ void move_cursor(const char *text) {
     }
 }
 
+// BIOS colour numbers run blue-green-red; ANSI ones red-green-blue.
+int ansi_colour(int bios) {
+    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (bios & 8 ? 90 : 30) + map[bios & 7];
+}
+
+// Without a terminal the text is part of the transcript; with one (handed
+// over to a child, or before the screen is up) it shows on the normal screen.
 void write_stdout(const char *text) {
-    transcript_text(text);
+    if (!face_has_terminal()) {
+        transcript_text(text);
+        return;
+    }
+    int fg = g_con.attr & 0x0F;
+    if (fg != 7 && isatty(STDOUT_FILENO))
+        std::printf("\x1b[%dm%s\x1b[0m", ansi_colour(fg), text);
+    else
+        std::fputs(text, stdout);
+    std::fflush(stdout);
 }
 
 // The displayed page's cursor, as the BIOS keeps it.

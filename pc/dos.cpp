@@ -2,6 +2,7 @@
 #include "pc/dos.h"
 #include "pc/clock.h"
 #include "pc/face.h"
+#include "pc/transcript.h"
 
 #include <cerrno>
 #include <chrono>
@@ -55,6 +56,7 @@ void dos_perror(const char *prefix) {
 }
 
 void dos_exit(int code) {
+    transcript_flush();
     face_close();
     std::fflush(nullptr);
     std::exit(code);

@@ -9,7 +9,8 @@
 #include "messages/messages.h"
 #include "pc/console.h"
 #include "pc/dos.h"
-#include "run/route.h"
+#include "run/callblock.h"
+#include "run/files.h"
 
 namespace {
 

@@ -7,14 +7,11 @@
 
 #include "config/config.h"
 #include "pc/dos.h"
-#include "run/route.h"
+#include "run/callblock.h"
+#include "run/files.h"
 #include "run/times.h"
 
 namespace {
-
-std::string gt(const char *name) {
-    return VARS.GTP + name;
-}
 
 // Set while $$GTND$$.$$$ holds the day's log for this run.
 bool g_set_aside = false;
@@ -27,9 +24,9 @@ void put_back_at_exit() {
 // place of the run's log. Each step leaves files from which the next start
 // can finish the work, so a kill at any point loses nothing.
 int finish_combined() {
-    dos_remove(gt("$$GTND$$.$$$"));
-    dos_remove(gt("GTNETDAY.LOG"));
-    return dos_rename(gt("$$COMB$$.$$$"), gt("GTNETDAY.LOG")) == 0 ? 0 : 1;
+    dos_remove(gt_file("$$GTND$$.$$$"));
+    dos_remove(gt_file("GTNETDAY.LOG"));
+    return dos_rename(gt_file("$$COMB$$.$$$"), gt_file("GTNETDAY.LOG")) == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -46,7 +43,7 @@ int strnicmp_(const char *a, const char *b, int n) {
 
 int chk_allcalled() {
     int this_pri = 0;
-    const std::string log_path = gt("GTNETDAY.LOG");
+    const std::string log_path = gt_file("GTNETDAY.LOG");
     DosFile NETFILE(dos_fopen(log_path, "rt"));
     // A log that is there but cannot be read would have every node called
     // again and its lines lost later.
@@ -86,8 +83,8 @@ int chk_allcalled() {
 
 int comb_gtnd() {
     g_set_aside = false;
-    const std::string gtnd = gt("$$GTND$$.$$$"), temp = gt("$$TEMP$$.$$$");
-    const std::string comb = gt("$$COMB$$.$$$"), day = gt("GTNETDAY.LOG");
+    const std::string gtnd = gt_file("$$GTND$$.$$$"), temp = gt_file("$$TEMP$$.$$$");
+    const std::string comb = gt_file("$$COMB$$.$$$"), day = gt_file("GTNETDAY.LOG");
     // An earlier run was ended after its log had been put together.
     if (dos_exists(comb)) return finish_combined();
     if (!dos_exists(gtnd)) return 1;
@@ -119,8 +116,8 @@ int comb_gtnd() {
 }
 
 int set_aside_daylog() {
-    const std::string gtnd = gt("$$GTND$$.$$$"), day = gt("GTNETDAY.LOG");
-    if (dos_exists(gtnd) || dos_exists(gt("$$COMB$$.$$$"))) comb_gtnd();
+    const std::string gtnd = gt_file("$$GTND$$.$$$"), day = gt_file("GTNETDAY.LOG");
+    if (dos_exists(gtnd) || dos_exists(gt_file("$$COMB$$.$$$"))) comb_gtnd();
     if (dos_exists(day) && (dos_exists(gtnd) || dos_rename(day, gtnd) != 0)) return 1;
     static const bool registered = std::atexit(put_back_at_exit) == 0;
     (void)registered;

@@ -9,8 +9,9 @@
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "run/bags.h"
+#include "run/callblock.h"
 #include "run/daylog.h"
-#include "run/route.h"
+#include "run/files.h"
 #include "run/times.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include "config/config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "run/callblock.h"
 #include "run/daylog.h"
-#include "run/route.h"
+#include "run/files.h"
 
 namespace {
 

@@ -5,16 +5,12 @@
 
 #include "messages/messages.h"
 #include "pc/console.h"
+#include "run/callblock.h"
 #include "run/daylog.h"
+#include "run/files.h"
 #include "run/times.h"
 
 namespace {
-
-// The first block's end line is one character longer than a rewrite's, so
-// that a rewrite never reaches the copied sections.
-const std::string END_LINE_FIRST = "END" + std::string(36, ' ') + "\n";
-const std::string END_LINE_REWRITE = "END" + std::string(35, ' ') + "\n";
-const std::string SPARE_LINE = std::string(38, ' ') + "\n";
 
 [[noreturn]] void unable_to_open(const char *fmt, const std::string &path) {
     err_sound();
@@ -28,65 +24,6 @@ bool starts_with(const char *line, const char *head) {
 }
 
 } // namespace
-
-std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-void error_opening(const std::string &path) {
-    con_textcolor(12);
-    con_cprintf("Error Opening %s\r\n\n", path.c_str());
-    dos_exit(0);
-}
-
-int ccopy(const std::string &source, const std::string &dest) {
-    DosFile in(dos_fopen(source, "rt"));
-    if (!in) {
-        dos_remove(dest);
-        return 1;
-    }
-    DOSFILE *out = dos_fopen(dest, "wt");
-    if (!out) {
-        dos_remove(dest);
-        return 1;
-    }
-    // A copy that could not be written whole is no copy.
-    bool ok = true;
-    for (int c; ok && (c = dos_fgetc(in.get())) != EOF;)
-        ok = dos_fputc(c, out) != EOF;
-    if (dos_fclose(out) != 0) ok = false;
-    if (!ok) {
-        dos_remove(dest);
-        return 1;
-    }
-    return 0;
-}
-
-void write_node_line(DOSFILE *f, const NODE_ENTRY &e, const char *closing) {
-    dos_fprintf(f, "  %c%c%c/%c%c%c, %.02d:%.02d-%s %13.13s  \n", e.net[0], e.net[1], e.net[2],
-                e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, closing, e.modifiers);
-}
-
-void write_run_node_line(DOSFILE *f, const NODE_ENTRY &e) {
-    dos_fprintf(f, "  %c%c%c/%c%c%c, %.02d:%.02d-%.02d:%.02d %13.13s  \n", e.net[0], e.net[1],
-                e.net[2], e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, end.ti_hour,
-                end.ti_min, e.modifiers);
-}
-
-void write_block_end(DOSFILE *f, int lines) {
-    dos_fputs(END_LINE_REWRITE.c_str(), f);
-    for (int n = lines; n < TOT_TAG; ++n)
-        dos_fputs(SPARE_LINE.c_str(), f);
-}
-
-DosFile open_block() {
-    const std::string path = VARS.GTP + "RUSHPOLL.DAT";
-    DosFile f(dos_fopen(path, "r+t"));
-    if (!f) error_opening(path);
-    return f;
-}
 
 void copy_sections(DOSFILE *rte, DOSFILE *out) {
     static const char *const SECTIONS[] = {"ROUTING INSTRUCTIONS", "PHONE NO TRANSFORMS",
@@ -143,9 +80,7 @@ void build_rte() {
         if (lines > 0 || VARS.PRIORITY >= '9') break;
         ++VARS.PRIORITY;
     }
-    dos_fputs(END_LINE_FIRST.c_str(), DATFILE.get());
-    for (int n = 0; n < TOT_TAG; ++n)
-        dos_fputs(SPARE_LINE.c_str(), DATFILE.get());
+    write_first_block_end(DATFILE.get());
     copy_sections(RTEFILE.get(), DATFILE.get());
     RTEFILE.reset();
     DATFILE.reset();

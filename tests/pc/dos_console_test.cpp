@@ -5,6 +5,7 @@
 #include "pc/dos.h"
 #include "pc/face.h"
 #include "pc/memory.h"
+#include "pc/transcript.h"
 #include "support/test_support.h"
 
 #include <cerrno>
@@ -57,13 +58,15 @@ TEST(Console, TextGoesToStandardOutputPlain) {
     con_textcolor(14);
     int n = con_cprintf("\n\n\r Unable to Execute %s\n\n\r", "MDRIVER.COM");
     con_textcolor(7);
-    std::string text = out.text();
     EXPECT_EQ(n, 36);
-    EXPECT_EQ(text, "\nGTPATH Environment Variable Not Set\n"
-                    "\n\n\r Unable to Execute MDRIVER.COM\n\n\r");
+    // The console's layout and bell drop out; data bytes show as glyphs.
+    con_cprintf("\aError Opening %s\r\n\n", "A\x1b]0;t\x07\x01\xC9");
+    std::string text = out.text();
+    EXPECT_EQ(text, "GTPATH Environment Variable Not Set\nUnable to Execute MDRIVER.COM\n"
+                    "Error Opening A\u2190]0;t\u263A\u2554\n");
 }
 
-TEST(Console, ColoursOnATerminalWithoutAFace) {
+TEST(Console, PlainTextEvenOnATerminalWithoutAFace) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     std::fflush(stdout);
@@ -75,6 +78,7 @@ TEST(Console, ColoursOnATerminalWithoutAFace) {
     con_cputs("poll");
     con_textcolor(7);
     con_cputs(" ok");
+    transcript_flush();
     dup2(saved, STDOUT_FILENO);
     close(saved);
     close(slave);
@@ -83,10 +87,10 @@ TEST(Console, ColoursOnATerminalWithoutAFace) {
     ssize_t n;
     while ((n = read(master, buf, sizeof buf)) > 0) {
         got.append(buf, static_cast<size_t>(n));
-        if (got.size() >= 29) break;
+        if (got.size() >= 13) break;
     }
     close(master);
-    EXPECT_EQ(got, "\x1b[91mRush\x1b[0m\x1b[94mpoll\x1b[0m ok");
+    EXPECT_EQ(got, "Rushpoll ok\r\n"); // the pty turns LF into CR LF
 }
 
 namespace {
@@ -168,8 +172,10 @@ TEST(Console, CursorIsModelledOnTheScreen) {
     con_clrscr();
     EXPECT_EQ(con_wherex(), 1);
     EXPECT_EQ(con_wherey(), 1);
-    // Without a terminal placing the cursor and clearing print nothing.
-    EXPECT_EQ(out.text(), "Type EXIT \n\r\b" + std::string(85, 'x'));
+    // Without a terminal placing the cursor and clearing print nothing; the
+    // last line waits for its end.
+    transcript_flush();
+    EXPECT_EQ(out.text(), "Type EXIT\n" + std::string(85, 'x') + "\n");
 }
 
 TEST(Console, WaitsUseTheClock) {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "run/callblock.h"
 #include "run/daylog.h"
+#include "run/files.h"
 #include "run/route.h"
 #include "run_board.h"
 

@@ -8,7 +8,9 @@
 
 #include "pc/bios.h"
 #include "run/bags.h"
+#include "run/callblock.h"
 #include "run/daylog.h"
+#include "run/files.h"
 #include "run/mdriver.h"
 #include "run/netlog.h"
 #include "run/route.h"
@@ -66,7 +68,7 @@ TEST(FatalEnds, RushpollDatThatCannotBeReopened) {
         pc_key_push(0x1C0D); // the count-down of the next priority goes on
         EXPECT_EXIT(console_to(b.out, c.step), ::testing::ExitedWithCode(0), "") << c.what;
         pc_key_clear();
-        EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "RUSHPOLL.DAT\r\n\n"))
+        EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "RUSHPOLL.DAT\n"))
             << c.what << ": " << b.console();
         // The run's log, not emptied for the absolute phase, joined the day's.
         b.expect_log_whole();
@@ -79,8 +81,7 @@ TEST(FatalEnds, RunLogThatCannotBeRewrittenForAbsoluteCalling) {
     std::filesystem::rename(b.path("GTNETDAY.LOG"), b.path("RUN.LOG"));
     std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
     EXPECT_EXIT(console_to(b.out, [] { chk_absolute(); }), ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "GTNETDAY.LOG\r\n\n"))
-        << b.console();
+    EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "GTNETDAY.LOG\n")) << b.console();
     // Nothing was written to the block.
     EXPECT_EQ(b.file("rushpoll.dat"), std::string(300, '#'));
 }
@@ -90,15 +91,14 @@ TEST(FatalEnds, BuildRteOpeningTexts) {
     const std::string out = b.dir / "console.out";
     b.node(0, "123456", '1');
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(
-        ends_with(read_file(out), "\n\n\rERROR! Unable to Open " + upper(b.gt) + "ROUTING.BBS\n\r"))
+    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) + "ROUTING.BBS\n"))
         << read_file(out);
 
     b.put("ROUTING.BBS", "");
     std::filesystem::create_directory(b.path("rushpoll.dat"));
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(ends_with(read_file(out),
-                          "\n\n\rERROR! Unable to Open " + upper(b.gt) + "RUSHPOLL.DAT\n\n\r"))
+    EXPECT_TRUE(
+        ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) + "RUSHPOLL.DAT\n"))
         << read_file(out);
 }
 
@@ -106,7 +106,7 @@ TEST(FatalEnds, GtnetLogText) {
     RunBoard b;
     const std::string out = b.dir / "console.out";
     EXPECT_EXIT(console_to(out, [] { read_gtnetlog(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_EQ(read_file(out), "\r\nERROR! Unable to Open " + upper(b.gt) + "GTNET.LOG\n\n\r");
+    EXPECT_EQ(read_file(out), "ERROR! Unable to Open " + upper(b.gt) + "GTNET.LOG\n");
 }
 
 TEST(FatalEnds, MdistText) {
@@ -115,7 +115,7 @@ TEST(FatalEnds, MdistText) {
     REC_BAG = 1;
     std::memcpy(CONFIG.MDIST, "mdist.exe   ", 12);
     EXPECT_EXIT(console_to(out, [] { run_mdist(); }), ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ(read_file(out), "\n\n\r Unable to Execute MDIST.EXE   \n\n\r");
+    EXPECT_EQ(read_file(out), "Unable to Execute MDIST.EXE\n");
 }
 
 } // namespace

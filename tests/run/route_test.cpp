@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "run/callblock.h"
+#include "run/files.h"
 #include "run/route.h"
 #include "run/times.h"
 #include "run_board.h"

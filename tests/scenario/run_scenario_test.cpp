@@ -292,8 +292,8 @@ TEST(Scenario, MdriverThatCannotBeStartedEndsWithThree) {
     NEED_FAKETIME();
     struct Case {
         const char *do_recon, *text;
-    } cases[] = {{"Y", "\n\n\r Unable to Execute MDRIVER.COM \n\n\r"},
-                 {"N", "\a\r\n\nUnable to Execute MDRIVER.COM \r\n\n"}};
+    } cases[] = {{"Y", "\nUnable to Execute MDRIVER.COM\n"},
+                 {"N", "\nUnable to Execute MDRIVER.COM\n"}};
     for (const Case &c : cases) {
         Board b;
         set_node(b.cfg[0], 0, "123456", '1');

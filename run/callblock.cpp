@@ -1,0 +1,45 @@
+#include "run/callblock.h"
+
+#include <string>
+
+#include "run/files.h"
+
+namespace {
+
+// The first block's end line is one character longer than a rewrite's, so
+// that a rewrite never reaches the copied sections.
+const std::string END_LINE_FIRST = "END" + std::string(36, ' ') + "\n";
+const std::string END_LINE_REWRITE = "END" + std::string(35, ' ') + "\n";
+const std::string SPARE_LINE = std::string(38, ' ') + "\n";
+
+} // namespace
+
+void write_node_line(DOSFILE *f, const NODE_ENTRY &e, const char *closing) {
+    dos_fprintf(f, "  %c%c%c/%c%c%c, %.02d:%.02d-%s %13.13s  \n", e.net[0], e.net[1], e.net[2],
+                e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, closing, e.modifiers);
+}
+
+void write_run_node_line(DOSFILE *f, const NODE_ENTRY &e) {
+    dos_fprintf(f, "  %c%c%c/%c%c%c, %.02d:%.02d-%.02d:%.02d %13.13s  \n", e.net[0], e.net[1],
+                e.net[2], e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, end.ti_hour,
+                end.ti_min, e.modifiers);
+}
+
+void write_first_block_end(DOSFILE *f) {
+    dos_fputs(END_LINE_FIRST.c_str(), f);
+    for (int n = 0; n < TOT_TAG; ++n)
+        dos_fputs(SPARE_LINE.c_str(), f);
+}
+
+void write_block_end(DOSFILE *f, int lines) {
+    dos_fputs(END_LINE_REWRITE.c_str(), f);
+    for (int n = lines; n < TOT_TAG; ++n)
+        dos_fputs(SPARE_LINE.c_str(), f);
+}
+
+DosFile open_block() {
+    const std::string path = VARS.GTP + "RUSHPOLL.DAT";
+    DosFile f(dos_fopen(path, "r+t"));
+    if (!f) error_opening(path);
+    return f;
+}

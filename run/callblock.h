@@ -1,0 +1,20 @@
+// The CALL WINDOWS block at the head of rushpoll.dat: its node lines, end
+// line and spare lines, written first by build_rte and rewritten in place
+// between MDRIVER starts.
+#pragma once
+
+#include "config/config.h"
+#include "pc/dos.h"
+
+// A node line whose window runs from `start` to the text `closing`.
+void write_node_line(DOSFILE *f, const NODE_ENTRY &e, const char *closing);
+// A node line whose window runs from `start` to `end` (the rewrites).
+void write_run_node_line(DOSFILE *f, const NODE_ENTRY &e);
+// The first block's end line, then one spare line per tagged node (TOT_TAG).
+void write_first_block_end(DOSFILE *f);
+// The end line of a rewrite, then spare lines until `lines` node lines and
+// the spare lines number TOT_TAG.
+void write_block_end(DOSFILE *f, int lines);
+// RUSHPOLL.DAT opened for a rewrite at its start; ends the run with
+// "Error Opening" when it cannot be opened.
+DosFile open_block();
