@@ -59,5 +59,6 @@ void dos_exit(int code) {
     transcript_flush();
     face_close();
     std::fflush(nullptr);
+    dos_flushall();
     std::exit(code);
 }

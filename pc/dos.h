@@ -56,7 +56,11 @@ std::string dos_host_path(const std::string &dos_path);
 // Streams in DOS text ("t", the default) or binary ("b") mode, modes r w a
 // with optional +. Text mode writes "\n" as CR LF, reads CR LF or a bare LF
 // as "\n" (a lone CR stays), and ends the file at Ctrl-Z. Seek and tell
-// count host bytes. A stream is closed on exec, so children never hold it.
+// count host bytes. Only a regular file opens (a directory, FIFO or device
+// fails at once: EISDIR, ENODEV). A read or write that fails is kept in the
+// stream's error state (dos_ferror: its errno, 0 when none), never taken
+// for the end of the file; dos_fclose reports it too. A stream is closed on
+// exec, so children never hold it.
 struct DOSFILE;
 DOSFILE *dos_fopen(const std::string &path, const char *mode); // null, errno set
 int dos_fclose(DOSFILE *f);
@@ -71,7 +75,11 @@ int dos_fseek(DOSFILE *f, long offset, int whence);
 long dos_ftell(DOSFILE *f);
 void dos_rewind(DOSFILE *f);
 int dos_feof(DOSFILE *f);
+int dos_ferror(DOSFILE *f);
+void dos_clearerr(DOSFILE *f);
 int dos_fflush(DOSFILE *f);
+// Writes out what every open stream holds (on the way out of the program).
+void dos_flushall();
 
 struct DosFileCloser {
     void operator()(DOSFILE *f) const { dos_fclose(f); }
@@ -79,7 +87,7 @@ struct DosFileCloser {
 using DosFile = std::unique_ptr<DOSFILE, DosFileCloser>;
 
 // Handles (the configuration file): O_RDWR | O_CREAT | O_BINARY with read
-// and write permission (less the umask), no truncation.
+// and write permission (less the umask), no truncation; a regular file only.
 int dos_open_rw_create(const std::string &path);    // handle, or -1 with errno
 int dos_read(int fd, void *buf, unsigned n);        // bytes read (short at end)
 int dos_write(int fd, const void *buf, unsigned n); // bytes written, or -1

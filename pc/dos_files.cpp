@@ -3,55 +3,209 @@
 #include "pc/dos.h"
 #include "pc/vformat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// A stream is a host descriptor with one block buffer for reading and one
+// for writing; text reads find line ends with memchr and look for Ctrl-Z
+// once per block, so a long log is read at close to the disk's pace.
 struct DOSFILE {
-    FILE *fp = nullptr;
+    int fd = -1;
     bool text = true;
-    bool ctrl_z = false; // a text stream met Ctrl-Z: end of file until a seek
+    bool can_read = false, can_write = false;
+    std::unique_ptr<char[]> rbuf;
+    size_t rcap = 0;
+    size_t pos = 0, end = 0; // the unread bytes: rbuf[pos, end)
+    size_t filled = 0;       // bytes read from fd into rbuf (end < filled at a Ctrl-Z)
+    bool zmark = false;      // rbuf ends at a Ctrl-Z: no data beyond until a seek
+    bool ctrl_z = false;     // a read met the Ctrl-Z
+    bool eof = false;        // a read met the end of the file
+    int error = 0;           // errno of the first read or write that failed
+    std::string wbuf;        // bytes not written yet
+    DOSFILE *next = nullptr; // open streams, for the flush at exit
 };
 
 namespace {
 
-constexpr int CTRL_Z = 0x1A;
+constexpr char CTRL_Z = 0x1A;
+constexpr size_t READ_BLOCK = 1 << 20;
+constexpr size_t WRITE_BLOCK = 64 << 10;
 
-// One thread: the stdio locks only cost time on the line-by-line scans.
-inline int getc_(FILE *fp) {
-    return getc_unlocked(fp);
+DOSFILE *g_open = nullptr;
+
+void unlink_stream(DOSFILE *f) {
+    for (DOSFILE **p = &g_open; *p; p = &(*p)->next)
+        if (*p == f) {
+            *p = f->next;
+            return;
+        }
 }
-inline int putc_(int c, FILE *fp) {
-    return putc_unlocked(c, fp);
+
+bool write_fd(DOSFILE *f, const char *p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(f->fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            if (!f->error) f->error = errno;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool flush_writes(DOSFILE *f) {
+    if (f->wbuf.empty()) return f->error == 0;
+    bool ok = f->error == 0 && write_fd(f, f->wbuf.data(), f->wbuf.size());
+    f->wbuf.clear();
+    return ok;
+}
+
+// Unread bytes go back to the descriptor's position, so that a write or a
+// tell after a read sees the stream's place.
+void drop_reads(DOSFILE *f) {
+    if (f->filled > f->pos) lseek(f->fd, -static_cast<off_t>(f->filled - f->pos), SEEK_CUR);
+    f->pos = f->end = f->filled = 0;
+    f->zmark = false;
+}
+
+// Reads the next block; false at the end of the data (the end of the file,
+// a Ctrl-Z in text mode, or an error, which is kept).
+bool fill(DOSFILE *f) {
+    if (f->zmark || f->error) return false;
+    if (!f->wbuf.empty() && !flush_writes(f)) return false;
+    if (!f->rbuf) {
+        f->rcap = READ_BLOCK;
+        struct stat st;
+        if (fstat(f->fd, &st) == 0 && st.st_size >= 0 &&
+            static_cast<size_t>(st.st_size) + 1 < READ_BLOCK)
+            f->rcap = std::max<size_t>(4096, static_cast<size_t>(st.st_size) + 1);
+        f->rbuf.reset(new char[f->rcap]);
+    }
+    ssize_t r;
+    do {
+        r = read(f->fd, f->rbuf.get(), f->rcap);
+    } while (r < 0 && errno == EINTR);
+    f->pos = f->end = f->filled = 0;
+    if (r < 0) {
+        if (!f->error) f->error = errno;
+        return false;
+    }
+    if (r == 0) {
+        f->eof = true;
+        return false;
+    }
+    f->filled = f->end = static_cast<size_t>(r);
+    if (f->text) {
+        if (const void *z = std::memchr(f->rbuf.get(), CTRL_Z, f->filled)) {
+            f->end = static_cast<size_t>(static_cast<const char *>(z) - f->rbuf.get());
+            f->zmark = true;
+            return f->end > 0;
+        }
+    }
+    return true;
+}
+
+int raw_getc(DOSFILE *f) {
+    if (f->pos == f->end && !fill(f)) {
+        if (f->zmark) f->ctrl_z = true;
+        return EOF;
+    }
+    return static_cast<unsigned char>(f->rbuf[f->pos++]);
+}
+
+// The next byte without taking it; like a getc and ungetc, a look past the
+// end of the file counts as meeting it, a look at a Ctrl-Z does not.
+int raw_peek(DOSFILE *f) {
+    if (f->pos == f->end && !fill(f)) return EOF;
+    return static_cast<unsigned char>(f->rbuf[f->pos]);
 }
 
 // A text stream's next character with CR LF as "\n"; EOF at Ctrl-Z.
 int text_getc(DOSFILE *f) {
-    if (f->ctrl_z) return EOF;
-    int c = getc_(f->fp);
-    if (c == CTRL_Z) {
-        f->ctrl_z = true;
-        return EOF;
-    }
-    if (c == '\r') {
-        int next = getc_(f->fp);
-        if (next == '\n') return '\n';
-        if (next != EOF) std::ungetc(next, f->fp);
+    int c = raw_getc(f);
+    if (c == '\r' && raw_peek(f) == '\n') {
+        ++f->pos;
+        return '\n';
     }
     return c;
 }
 
-int stream_getc(DOSFILE *f) {
-    return f->text ? text_getc(f) : getc_(f->fp);
+bool can_read(DOSFILE *f) {
+    if (!f->can_read && !f->error) f->error = EBADF;
+    return f->can_read && !f->ctrl_z;
 }
 
-int stream_putc(int c, DOSFILE *f) {
-    if (f->text && c == '\n' && putc_('\r', f->fp) == EOF) return EOF;
-    return putc_(c, f->fp);
+int stream_getc(DOSFILE *f) {
+    if (!can_read(f)) return EOF;
+    return f->text ? text_getc(f) : raw_getc(f);
+}
+
+bool put_bytes(DOSFILE *f, const char *p, size_t n) {
+    if (!f->can_write) {
+        if (!f->error) f->error = EBADF;
+        return false;
+    }
+    if (f->error) return false;
+    if (f->end > f->pos || f->filled) drop_reads(f);
+    if (!f->text) {
+        f->wbuf.append(p, n);
+    } else {
+        while (n > 0) {
+            const void *lf = std::memchr(p, '\n', n);
+            size_t run = lf ? static_cast<size_t>(static_cast<const char *>(lf) - p) : n;
+            f->wbuf.append(p, run);
+            if (!lf) break;
+            f->wbuf += "\r\n";
+            p += run + 1;
+            n -= run + 1;
+        }
+    }
+    return f->wbuf.size() < WRITE_BLOCK || flush_writes(f);
+}
+
+// Copies the next line (at most `want` characters, as text_getc would give
+// them) to `out`; true when a line end was taken.
+bool take_line(DOSFILE *f, char *out, int want, int *len) {
+    const char *b = f->rbuf.get() + f->pos;
+    const size_t avail = f->end - f->pos;
+    const size_t w = static_cast<size_t>(want);
+    if (const void *lf = std::memchr(b, '\n', std::min(avail, w + 1))) {
+        const size_t i = static_cast<size_t>(static_cast<const char *>(lf) - b);
+        const bool crlf = f->text && i > 0 && b[i - 1] == '\r';
+        const size_t chars = crlf ? i : i + 1;
+        if (chars <= w) {
+            std::memcpy(out, b, chars - 1);
+            out[chars - 1] = '\n';
+            f->pos += i + 1;
+            *len += static_cast<int>(chars);
+            return true;
+        }
+    }
+    size_t k = std::min(avail, w);
+    // A CR last in the block may begin a CR LF in the next one.
+    const bool cr_at_end = f->text && k == avail && b[k - 1] == '\r';
+    if (cr_at_end) --k;
+    std::memcpy(out, b, k);
+    f->pos += k;
+    *len += static_cast<int>(k);
+    if (cr_at_end) {
+        int c = text_getc(f);
+        out[k] = static_cast<char>(c);
+        ++*len;
+        return c == '\n';
+    }
+    return false;
 }
 
 } // namespace
@@ -74,27 +228,53 @@ DOSFILE *dos_fopen(const std::string &path, const char *mode) {
             return nullptr;
         }
     }
-    std::string host_mode(1, mode[0]);
-    if (plus) host_mode += '+';
-    host_mode += "be"; // bytes as they are; closed on exec
+    int flags = O_CLOEXEC | O_NONBLOCK | (plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
     std::string host = dos_host_path(path);
     if (host.empty()) {
         errno = ENOENT;
         return nullptr;
     }
-    FILE *fp = std::fopen(host.c_str(), host_mode.c_str());
-    if (!fp) return nullptr;
+    // Non-blocking while we look: a FIFO or device in a file's place must
+    // not hang the program; only a regular file is a DOS file.
+    int fd = open(host.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        close(fd);
+        errno = e;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto *f = new DOSFILE;
-    f->fp = fp;
+    f->fd = fd;
     f->text = text;
+    f->can_read = plus || mode[0] == 'r';
+    f->can_write = plus || mode[0] != 'r';
+    f->next = g_open;
+    g_open = f;
     return f;
 }
 
 int dos_fclose(DOSFILE *f) {
     if (!f) return EOF;
-    int r = std::fclose(f->fp);
+    unlink_stream(f);
+    bool ok = flush_writes(f);
+    int e = f->error;
+    if (close(f->fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
     delete f;
-    return r;
+    if (!ok) errno = e ? e : EIO;
+    return ok ? 0 : EOF;
+}
+
+void dos_flushall() {
+    for (DOSFILE *f = g_open; f; f = f->next)
+        flush_writes(f);
 }
 
 int dos_fgetc(DOSFILE *f) {
@@ -104,11 +284,14 @@ int dos_fgetc(DOSFILE *f) {
 char *dos_fgets(char *buf, int n, DOSFILE *f) {
     if (n <= 0) return nullptr;
     int len = 0;
-    while (len < n - 1) {
-        int c = stream_getc(f);
-        if (c == EOF) break;
-        buf[len++] = static_cast<char>(c);
-        if (c == '\n') break;
+    if (can_read(f)) {
+        while (len < n - 1) {
+            if (f->pos == f->end && !fill(f)) {
+                if (f->zmark) f->ctrl_z = true;
+                break;
+            }
+            if (take_line(f, buf + len, n - 1 - len, &len)) break;
+        }
     }
     buf[len] = '\0';
     if (len == 0 && n > 1) return nullptr;
@@ -116,14 +299,12 @@ char *dos_fgets(char *buf, int n, DOSFILE *f) {
 }
 
 int dos_fputc(int c, DOSFILE *f) {
-    return stream_putc(static_cast<unsigned char>(c), f) == EOF ? EOF
-                                                                : static_cast<unsigned char>(c);
+    const char ch = static_cast<char>(c);
+    return put_bytes(f, &ch, 1) ? static_cast<unsigned char>(c) : EOF;
 }
 
 int dos_fputs(const char *s, DOSFILE *f) {
-    for (; *s; ++s)
-        if (stream_putc(static_cast<unsigned char>(*s), f) == EOF) return EOF;
-    return 0;
+    return put_bytes(f, s, std::strlen(s)) ? 0 : EOF;
 }
 
 int dos_fprintf(DOSFILE *f, const char *fmt, ...) {
@@ -133,18 +314,15 @@ int dos_fprintf(DOSFILE *f, const char *fmt, ...) {
     bool ok = vformat(&text, fmt, ap);
     va_end(ap);
     if (!ok) return -1;
-    for (char c : text)
-        if (stream_putc(static_cast<unsigned char>(c), f) == EOF) return -1;
-    return static_cast<int>(text.size());
+    return put_bytes(f, text.data(), text.size()) ? static_cast<int>(text.size()) : -1;
 }
 
 size_t dos_fread(void *buf, size_t size, size_t n, DOSFILE *f) {
     if (size == 0 || n == 0) return 0;
-    if (!f->text) return std::fread(buf, size, n, f->fp);
     auto *p = static_cast<unsigned char *>(buf);
     size_t total = size * n, got = 0;
     while (got < total) {
-        int c = text_getc(f);
+        int c = stream_getc(f);
         if (c == EOF) break;
         p[got++] = static_cast<unsigned char>(c);
     }
@@ -153,34 +331,44 @@ size_t dos_fread(void *buf, size_t size, size_t n, DOSFILE *f) {
 
 size_t dos_fwrite(const void *buf, size_t size, size_t n, DOSFILE *f) {
     if (size == 0 || n == 0) return 0;
-    if (!f->text) return std::fwrite(buf, size, n, f->fp);
-    const auto *p = static_cast<const unsigned char *>(buf);
-    size_t total = size * n, put = 0;
-    while (put < total && stream_putc(p[put], f) != EOF)
-        ++put;
-    return put / size;
+    return put_bytes(f, static_cast<const char *>(buf), size * n) ? n : 0;
 }
 
 int dos_fseek(DOSFILE *f, long offset, int whence) {
-    f->ctrl_z = false;
-    return std::fseek(f->fp, offset, whence);
+    if (!flush_writes(f)) return -1;
+    if (whence == SEEK_CUR) offset -= static_cast<long>(f->filled - f->pos);
+    f->pos = f->end = f->filled = 0;
+    f->zmark = f->ctrl_z = f->eof = false;
+    return lseek(f->fd, offset, whence) < 0 ? -1 : 0;
 }
 
 long dos_ftell(DOSFILE *f) {
-    return std::ftell(f->fp);
+    off_t at = lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0) return -1;
+    return static_cast<long>(at) - static_cast<long>(f->filled - f->pos) +
+           static_cast<long>(f->wbuf.size());
 }
 
 void dos_rewind(DOSFILE *f) {
-    f->ctrl_z = false;
-    std::rewind(f->fp);
+    dos_fseek(f, 0, SEEK_SET);
+    f->error = 0;
 }
 
 int dos_feof(DOSFILE *f) {
-    return f->ctrl_z || std::feof(f->fp) ? 1 : 0;
+    return f->ctrl_z || f->eof ? 1 : 0;
+}
+
+int dos_ferror(DOSFILE *f) {
+    return f->error;
+}
+
+void dos_clearerr(DOSFILE *f) {
+    f->error = 0;
+    f->eof = f->ctrl_z = false;
 }
 
 int dos_fflush(DOSFILE *f) {
-    return std::fflush(f->fp);
+    return flush_writes(f) ? 0 : EOF;
 }
 
 int dos_open_rw_create(const std::string &path) {
@@ -189,7 +377,17 @@ int dos_open_rw_create(const std::string &path) {
         errno = ENOENT;
         return -1;
     }
-    return open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 int dos_read(int fd, void *buf, unsigned n) {
@@ -241,8 +439,15 @@ int dos_rename(const std::string &from, const std::string &to) {
 }
 
 int dos_fcommit(DOSFILE *f) {
-    if (std::fflush(f->fp) != 0) return -1;
-    return fsync(fileno(f->fp));
+    if (!flush_writes(f)) {
+        errno = f->error;
+        return -1;
+    }
+    if (fsync(f->fd) != 0) {
+        if (!f->error) f->error = errno;
+        return -1;
+    }
+    return 0;
 }
 
 int dos_commit(int fd) {
