@@ -1,6 +1,8 @@
 #include "run/files.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "config/config.h"
 #include "pc/console.h"
@@ -17,9 +19,36 @@ std::string upper(std::string s) {
 }
 
 void error_opening(const std::string &path) {
+    const int e = errno;
     con_textcolor(12);
     con_cprintf("Error Opening %s\r\n\n", path.c_str());
-    dos_exit(0);
+    say_reason(e);
+    dos_exit(2);
+}
+
+void say_reason(int err) {
+    if (err) con_cprintf("%s\r\n", std::strerror(err));
+}
+
+namespace {
+
+[[noreturn]] void io_failed(const char *what, const std::string &path) {
+    const int e = errno ? errno : EIO;
+    err_sound();
+    con_textcolor(12);
+    con_cprintf("\r\nERROR! Unable to %s %s: %s\n\n\r", what, upper(path).c_str(),
+                std::strerror(e));
+    dos_exit(8);
+}
+
+} // namespace
+
+void read_failed(const std::string &path) {
+    io_failed("Read", path);
+}
+
+void write_failed(const std::string &path) {
+    io_failed("Write", path);
 }
 
 int ccopy(const std::string &source, const std::string &dest) {
@@ -37,6 +66,7 @@ int ccopy(const std::string &source, const std::string &dest) {
     bool ok = true;
     for (int c; ok && (c = dos_fgetc(in.get())) != EOF;)
         ok = dos_fputc(c, out) != EOF;
+    if (dos_ferror(in.get())) ok = false;
     if (dos_fclose(out) != 0) ok = false;
     if (!ok) {
         dos_remove(dest);

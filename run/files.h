@@ -12,5 +12,12 @@ std::string upper(std::string s);
 // opened or written (then `dest` is gone).
 int ccopy(const std::string &source, const std::string &dest);
 // The run's early end when a file it needs cannot be opened: the message,
-// then exit code 0 (the day's log is put back on the way out).
+// then exit code 2 (the day's log is put back on the way out).
 [[noreturn]] void error_opening(const std::string &path);
+// The end when a read or write of `path` failed (errno says why): the
+// message with the reason, then exit code 8.
+[[noreturn]] void read_failed(const std::string &path);
+[[noreturn]] void write_failed(const std::string &path);
+// The reason of a failed open (errno) as a line of its own after the
+// message that names the file.
+void say_reason(int err);

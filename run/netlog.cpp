@@ -1,8 +1,10 @@
 #include "run/netlog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "config/config.h"
 #include "pc/console.h"
@@ -13,25 +15,76 @@
 
 namespace {
 
-// The partner line's address at `offset`, net and node text joined.
-void untag(const char *BUFFER, size_t offset) {
-    if (std::strlen(BUFFER) < offset) return;
-    char TMPBUF1[10] = {}, TMPBUF2[30] = {};
-    if (std::sscanf(BUFFER + offset, "%3s/%3s", TMPBUF1, TMPBUF2) != 2) return;
-    std::strcat(TMPBUF1, TMPBUF2);
-    // A net or node shorter than three characters leaves a shorter key,
-    // which no entry's six characters equal.
-    if (std::strlen(TMPBUF1) != 6) return;
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// scanf's "%2d": blanks skipped, then at most two characters of an optional
+// sign and digits, at least one digit.
+bool scan_2d(const char *&p, int *value) {
+    while (is_space(*p))
+        ++p;
+    int width = 2, sign = 1;
+    if (*p == '-' || *p == '+') {
+        sign = *p++ == '-' ? -1 : 1;
+        --width;
+    }
+    if (!is_digit(*p)) return false;
+    int v = 0;
+    for (; width > 0 && is_digit(*p); --width)
+        v = v * 10 + (*p++ - '0');
+    *value = sign * v;
+    return true;
+}
+
+// The date at the head of a line, read as sscanf(line, "%2d-%2d") would.
+bool line_date(const char *line, int *month, int *day) {
+    const char *p = line;
+    if (!scan_2d(p, month) || *p != '-') return false;
+    ++p;
+    return scan_2d(p, day);
+}
+
+// scanf's "%3s": blanks skipped, then one to three characters up to a blank.
+size_t scan_3s(const char *&p, char *out) {
+    while (is_space(*p))
+        ++p;
+    size_t n = 0;
+    while (n < 3 && *p && !is_space(*p))
+        out[n++] = *p++;
+    return n;
+}
+
+// The partner line's address at `offset`, read as "%3s/%3s" and joined: a
+// net or node shorter than three characters leaves a shorter key, which no
+// entry's six characters equal ("%3s" takes "/" as a character, so that
+// "12/345" fails too).
+void untag(const char *BUFFER, size_t len, size_t offset) {
+    if (len < offset) return;
+    const char *p = BUFFER + offset;
+    char key[6];
+    if (scan_3s(p, key) != 3 || *p != '/') return;
+    ++p;
+    if (scan_3s(p, key + 3) != 3) return;
     for (int k = 0; k < 40; ++k) {
-        if (std::memcmp(CONFIG.NODE[k].net, TMPBUF1, 6) != 0 || VARS.USED[k] != 1) continue;
+        if (std::memcmp(CONFIG.NODE[k].net, key, 6) != 0 || VARS.USED[k] != 1) continue;
         VARS.USED[k] = 0;
         --TOT_TAG;
     }
 }
 
-bool label_at(const char *BUFFER, size_t offset, const char *label) {
-    return std::strlen(BUFFER) >= offset &&
-           strnicmp_(BUFFER + offset, label, static_cast<int>(std::strlen(label))) == 0;
+// The label at `offset`, in upper case, without regard to case.
+bool label_at(const char *BUFFER, size_t len, size_t offset, std::string_view label) {
+    if (len < offset || len - offset < label.size()) return false;
+    for (size_t i = 0; i < label.size(); ++i) {
+        char c = BUFFER[offset + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != label[i]) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -42,9 +95,11 @@ void read_gtnetlog() {
     const std::string path = VARS.GTP + "GTNET.LOG";
     DosFile GTNFILE(dos_fopen(path, "rt"));
     if (!GTNFILE) {
+        const int e = errno;
         err_sound();
         con_textcolor(12);
         con_cprintf("\r\nERROR! Unable to Open %s\n\n\r", upper(path).c_str());
+        say_reason(e);
         dos_exit(2);
     }
     DOSFILE *f = GTNFILE.get();
@@ -53,21 +108,30 @@ void read_gtnetlog() {
     bool today = false;
     while (dos_fgets(BUFFER, 119, f)) {
         int month = 0, day = 0;
-        if (std::sscanf(BUFFER, "%2d-%2d", &month, &day) == 2 && month == datebuf.month &&
-            day == datebuf.day) {
+        if (line_date(BUFFER, &month, &day) && month == datebuf.month && day == datebuf.day) {
             today = true;
             break;
         }
     }
-    if (!today) return;
-
-    // A line that ends the file without a line end is not examined.
-    while (!dos_feof(f)) {
-        if (label_at(BUFFER, 14, "ANSWER")) {
-            if (dos_fgets(BUFFER, 119, f) && label_at(BUFFER, 16, "ACCEPT ID:")) untag(BUFFER, 27);
-        } else if (label_at(BUFFER, 14, "CONNECT")) {
-            if (dos_fgets(BUFFER, 119, f) && label_at(BUFFER, 16, "HOST ID:")) untag(BUFFER, 25);
+    if (today) {
+        // A line that ends the file without a line end is not examined.
+        while (!dos_feof(f)) {
+            size_t len = std::strlen(BUFFER);
+            if (label_at(BUFFER, len, 14, "ANSWER")) {
+                if (dos_fgets(BUFFER, 119, f) &&
+                    label_at(BUFFER, len = std::strlen(BUFFER), 16, "ACCEPT ID:"))
+                    untag(BUFFER, len, 27);
+            } else if (label_at(BUFFER, len, 14, "CONNECT")) {
+                if (dos_fgets(BUFFER, 119, f) &&
+                    label_at(BUFFER, len = std::strlen(BUFFER), 16, "HOST ID:"))
+                    untag(BUFFER, len, 25);
+            }
+            if (!dos_fgets(BUFFER, 119, f)) break;
         }
-        if (!dos_fgets(BUFFER, 119, f)) break;
+    }
+    // A log that could not be read to its end would have nodes called again.
+    if (dos_ferror(f)) {
+        errno = dos_ferror(f);
+        read_failed(path);
     }
 }

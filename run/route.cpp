@@ -13,9 +13,11 @@
 namespace {
 
 [[noreturn]] void unable_to_open(const char *fmt, const std::string &path) {
+    const int e = errno;
     err_sound();
     con_textcolor(12);
     con_cprintf(fmt, upper(path).c_str());
+    say_reason(e);
     dos_exit(2);
 }
 

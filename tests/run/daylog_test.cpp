@@ -80,13 +80,13 @@ TEST(ChkAllcalled, AbsoluteCallingTakesEveryPriorityAsOne) {
     EXPECT_EQ(b.block(54), dos_text("CALL WINDOWS\n  123/456, 10:50-11:20 /M             \n"));
 }
 
-TEST(ChkAllcalledDeath, BlockMissingEndsWithZeroAndPutsTheLogBack) {
+TEST(ChkAllcalledDeath, BlockMissingEndsWithTwoAndPutsTheLogBack) {
     RunBoard b;
     b.node(0, "123456", '1');
     b.put("GTNETDAY.LOG", dos_text("12-20-26\n100/100\n"));
     ASSERT_EQ(set_aside_daylog(), 0);
     b.put("GTNETDAY.LOG", dos_text("12-20-26\n123/456\n"));
-    EXPECT_EXIT(chk_allcalled(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(chk_allcalled(), ::testing::ExitedWithCode(2), "");
     EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/100\n123/456\n"));
     EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
     comb_gtnd();

@@ -66,9 +66,10 @@ TEST(FatalEnds, RushpollDatThatCannotBeReopened) {
         std::filesystem::remove(b.path("rushpoll.dat"));
         VARS.PRIORITY = '2';
         pc_key_push(0x1C0D); // the count-down of the next priority goes on
-        EXPECT_EXIT(console_to(b.out, c.step), ::testing::ExitedWithCode(0), "") << c.what;
+        EXPECT_EXIT(console_to(b.out, c.step), ::testing::ExitedWithCode(2), "") << c.what;
         pc_key_clear();
-        EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "RUSHPOLL.DAT\n"))
+        EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt +
+                                               "RUSHPOLL.DAT\nNo such file or directory\n"))
             << c.what << ": " << b.console();
         // The run's log, not emptied for the absolute phase, joined the day's.
         b.expect_log_whole();
@@ -80,8 +81,9 @@ TEST(FatalEnds, RunLogThatCannotBeRewrittenForAbsoluteCalling) {
     b.bag("MAILOUT", "G0ABC456.123");
     std::filesystem::rename(b.path("GTNETDAY.LOG"), b.path("RUN.LOG"));
     std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
-    EXPECT_EXIT(console_to(b.out, [] { chk_absolute(); }), ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "GTNETDAY.LOG\n")) << b.console();
+    EXPECT_EXIT(console_to(b.out, [] { chk_absolute(); }), ::testing::ExitedWithCode(2), "");
+    EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "GTNETDAY.LOG\nIs a directory\n"))
+        << b.console();
     // Nothing was written to the block.
     EXPECT_EQ(b.file("rushpoll.dat"), std::string(300, '#'));
 }
@@ -91,14 +93,15 @@ TEST(FatalEnds, BuildRteOpeningTexts) {
     const std::string out = b.dir / "console.out";
     b.node(0, "123456", '1');
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) + "ROUTING.BBS\n"))
+    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) +
+                                              "ROUTING.BBS\nNo such file or directory\n"))
         << read_file(out);
 
     b.put("ROUTING.BBS", "");
     std::filesystem::create_directory(b.path("rushpoll.dat"));
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(
-        ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) + "RUSHPOLL.DAT\n"))
+    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) +
+                                              "RUSHPOLL.DAT\nIs a directory\n"))
         << read_file(out);
 }
 
@@ -106,7 +109,8 @@ TEST(FatalEnds, GtnetLogText) {
     RunBoard b;
     const std::string out = b.dir / "console.out";
     EXPECT_EXIT(console_to(out, [] { read_gtnetlog(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_EQ(read_file(out), "ERROR! Unable to Open " + upper(b.gt) + "GTNET.LOG\n");
+    EXPECT_EQ(read_file(out),
+              "ERROR! Unable to Open " + upper(b.gt) + "GTNET.LOG\nNo such file or directory\n");
 }
 
 TEST(FatalEnds, MdistText) {
