@@ -1,80 +1,141 @@
-// The scan of GTNET.LOG for today's connections over a 200 MB log, against
-// `grep -c ANSWER` on the same file; and the peak memory before and after,
-// which must not grow with the log.
+// The /NC scan of a 200 MB GTNET.LOG by the real program, against
+// `grep -c ANSWER` on the same file (written to a file: with its output on
+// /dev/null grep stops at the first match), with today's entries at the end
+// and from the first line; and the program's peak memory, which must not
+// grow with the log.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "config/config.h"
-#include "pc/clock.h"
-#include "run/netlog.h"
 
 namespace {
 
-long peak_kb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
+struct Sample {
+    double seconds, cpu;
+    long maxrss_kb;
+    int status;
+};
+
+Sample run(const std::vector<std::string> &args, const std::string &out) {
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int i = open("/dev/null", O_RDONLY);
+        dup2(o, 1);
+        dup2(i, 0);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    auto secs = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+            secs(ru.ru_utime) + secs(ru.ru_stime), ru.ru_maxrss, status};
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+template <class T> T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string mmdd(const std::tm &t) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d-%02d", t.tm_mon + 1, t.tm_mday);
+    return b;
+}
+
+// 200 MB of connections; today's from the first line, or only in the
+// last megabyte.
+void write_log(const std::string &path, bool today_first) {
+    std::time_t now = std::time(nullptr);
+    std::tm today = *std::localtime(&now);
+    std::time_t then = now - 86400 * 2;
+    std::tm before = *std::localtime(&then);
+    auto block = [](const std::string &date) {
+        return date + " 09:00   ANSWER 14400\r\n" + "                ACCEPT ID: 300/030\r\n" +
+               date + " 09:05   CONNECT 9600\r\n" + "                HOST ID: 200/010\r\n" + date +
+               " 09:06   Received 3 messages in bag G0ABC456.123\r\n";
+    };
+    auto chunk_of = [&](const std::string &date) {
+        std::string chunk;
+        while (chunk.size() < (1u << 20))
+            chunk += block(date);
+        return chunk;
+    };
+    const std::string old = chunk_of(mmdd(before)), fresh = chunk_of(mmdd(today));
+    std::ofstream out(path, std::ios::binary);
+    const size_t total = 200u << 20;
+    for (size_t n = 0; n < total; n += old.size())
+        out << (today_first || n + old.size() >= total ? fresh : old);
+    // The node called is reached last, so that the whole log is read.
+    out << mmdd(today) << " 10:00   ANSWER 14400\r\n                ACCEPT ID: 123/456\r\n";
 }
 
 } // namespace
 
 int main() {
-    const std::string dir =
-        (std::filesystem::temp_directory_path() / "rushpoll-bench-log").string();
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/GTNET.LOG";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("rushpoll-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "KORVALE");
     {
-        // Today from the first line on, so that every line is examined.
-        std::ofstream out(path, std::ios::binary);
-        const std::string block = "12-20 09:00   ANSWER 14400\r\n"
-                                  "                ACCEPT ID: 123/456\r\n"
-                                  "12-20 09:05   CONNECT 9600\r\n"
-                                  "                HOST ID: 200/010\r\n"
-                                  "12-20 09:06   Received 3 messages in bag G0ABC456.123\r\n";
-        std::string chunk;
-        while (chunk.size() < (1u << 20))
-            chunk += block;
-        const size_t total = 200u << 20;
-        for (size_t n = 0; n < total; n += chunk.size())
-            out << chunk;
+        // Nine configurations; the first calls 123/456, which the log shows
+        // reached, so that the program ends after the scan.
+        std::vector<CRASH_CFG> cfg(9, default_config());
+        std::copy_n("123456", 6, cfg[0].NODE[0].net);
+        std::ofstream(dir / "KORVALE/RUSHPOLL.CNF", std::ios::binary)
+            .write(reinterpret_cast<const char *>(cfg.data()),
+                   static_cast<std::streamsize>(cfg.size() * sizeof(CRASH_CFG)));
     }
-    const auto bytes = std::filesystem::file_size(path);
-
-    pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
-    reset_globals();
-    VARS.GTP = dir + "/";
-    std::memcpy(CONFIG.NODE[0].net, "999999", 6);
-    VARS.USED[0] = 1;
-    TOT_TAG = 1;
-    const long peak_before = peak_kb();
-    auto t0 = std::chrono::steady_clock::now();
-    read_gtnetlog();
-    const double scan = seconds_since(t0);
-    const long peak_after = peak_kb();
-
-    t0 = std::chrono::steady_clock::now();
-    // Not to /dev/null: grep stops at the first match when it sees that.
-    const std::string cmd = "grep -c ANSWER '" + path + "' > '" + dir + "/count'";
-    const int rc = std::system(cmd.c_str());
-    const double grep = seconds_since(t0);
-    std::filesystem::remove_all(dir);
-
-    std::printf("GTNET.LOG scan: %.0f MB in %.2f s (%.0f MB/s); grep -c ANSWER: %.2f s%s\n",
-                bytes / 1048576.0, scan, bytes / 1048576.0 / scan, grep,
-                rc == 0 ? "" : " (grep failed)");
-    std::printf("ratio scan/grep: %.1f\n", scan / grep);
-    std::printf("peak memory: %ld kB before, %ld kB after the scan (+%ld kB)\n", peak_before,
-                peak_after, peak_after - peak_before);
-    return 0;
+    setenv("GTPATH", (dir.string() + "/").c_str(), 1);
+    setenv("RUSHPOLL_NO_TERMINAL", "1", 1);
+    const std::string log = (dir / "GTNET.LOG").string(), out = (dir / "out").string();
+    int failed = 0;
+    for (bool today_first : {false, true}) {
+        // Written by a child: the peak memory of a child counts its parent's
+        // before the exec, so this process stays small.
+        if (pid_t pid = fork(); pid == 0) {
+            write_log(log, today_first);
+            _exit(0);
+        } else {
+            waitpid(pid, nullptr, 0);
+        }
+        std::vector<double> scan, grep, scan_cpu, grep_cpu;
+        std::vector<long> peak;
+        for (int i = 0; i < 5; ++i) {
+            Sample s = run({RP_BINARY, "/NC"}, out);
+            Sample g = run({"/bin/grep", "-c", "ANSWER", log}, out);
+            if (s.status != 0 || g.status != 0) failed = 1;
+            scan.push_back(s.seconds);
+            grep.push_back(g.seconds);
+            scan_cpu.push_back(s.cpu);
+            grep_cpu.push_back(g.cpu);
+            peak.push_back(s.maxrss_kb);
+        }
+        const char *name = today_first ? "today from the first line" : "today at the end";
+        std::printf("netlog scan, %s: %.2fx grep -c ANSWER (goal <= 1.5x; %.3f s against %.3f s "
+                    "for 200 MB; CPU %.2fx)\n",
+                    name, median(scan) / median(grep), median(scan), median(grep),
+                    median(scan_cpu) / median(grep_cpu));
+        std::printf("netlog scan peak memory, %s: %ld kB (goal <= 4096 kB)\n", name, median(peak));
+    }
+    fs::remove_all(dir);
+    if (failed) std::printf("netlog scan: a run failed\n");
+    return failed;
 }

@@ -65,6 +65,8 @@ struct DOSFILE;
 DOSFILE *dos_fopen(const std::string &path, const char *mode); // null, errno set
 int dos_fclose(DOSFILE *f);
 char *dos_fgets(char *buf, int n, DOSFILE *f); // at most n-1 characters
+// dos_fgets that answers the length of the line read (0 at the end).
+int dos_fgetline(char *buf, int n, DOSFILE *f);
 int dos_fgetc(DOSFILE *f);
 int dos_fputc(int c, DOSFILE *f);
 int dos_fputs(const char *s, DOSFILE *f);

@@ -36,7 +36,7 @@ struct DOSFILE {
 namespace {
 
 constexpr char CTRL_Z = 0x1A;
-constexpr size_t READ_BLOCK = 1 << 20;
+constexpr size_t READ_BLOCK = 128 << 10;
 constexpr size_t WRITE_BLOCK = 64 << 10;
 
 DOSFILE *g_open = nullptr;
@@ -282,7 +282,13 @@ int dos_fgetc(DOSFILE *f) {
 }
 
 char *dos_fgets(char *buf, int n, DOSFILE *f) {
-    if (n <= 0) return nullptr;
+    int len = dos_fgetline(buf, n, f);
+    if (n <= 0 || (len == 0 && n > 1)) return nullptr;
+    return buf;
+}
+
+int dos_fgetline(char *buf, int n, DOSFILE *f) {
+    if (n <= 0) return 0;
     int len = 0;
     if (can_read(f)) {
         while (len < n - 1) {
@@ -294,8 +300,7 @@ char *dos_fgets(char *buf, int n, DOSFILE *f) {
         }
     }
     buf[len] = '\0';
-    if (len == 0 && n > 1) return nullptr;
-    return buf;
+    return len;
 }
 
 int dos_fputc(int c, DOSFILE *f) {

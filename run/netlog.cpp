@@ -1,6 +1,7 @@
 #include "run/netlog.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +44,16 @@ bool scan_2d(const char *&p, int *value) {
 // The date at the head of a line, read as sscanf(line, "%2d-%2d") would.
 bool line_date(const char *line, int *month, int *day) {
     const char *p = line;
+    // GT Power's own "MM-DD" first; anything else goes the long way.
+    if (is_digit(p[0]) && is_digit(p[1]) && p[2] == '-' && is_digit(p[3]) && is_digit(p[4])) {
+        *month = (p[0] - '0') * 10 + (p[1] - '0');
+        *day = (p[3] - '0') * 10 + (p[4] - '0');
+        return true;
+    }
+    // A line of blanks and then no digit or sign is no date.
+    while (*p == ' ')
+        ++p;
+    if (!is_digit(*p) && *p != '-' && *p != '+' && !is_space(*p)) return false;
     if (!scan_2d(p, month) || *p != '-') return false;
     ++p;
     return scan_2d(p, day);
@@ -58,19 +69,39 @@ size_t scan_3s(const char *&p, char *out) {
     return n;
 }
 
+// The tagged entries' keys, as the scan looks them up.
+struct Tagged {
+    uint64_t key[40];
+    int count = 0;
+};
+
+uint64_t key_of(const char *six) {
+    uint64_t k = 0;
+    std::memcpy(&k, six, 6);
+    return k;
+}
+
 // The partner line's address at `offset`, read as "%3s/%3s" and joined: a
 // net or node shorter than three characters leaves a shorter key, which no
 // entry's six characters equal ("%3s" takes "/" as a character, so that
-// "12/345" fails too).
-void untag(const char *BUFFER, size_t len, size_t offset) {
+// "12/345" fails too). Every entry of the node loses its tag.
+void untag(const char *BUFFER, size_t len, size_t offset, Tagged &tagged) {
     if (len < offset) return;
     const char *p = BUFFER + offset;
-    char key[6];
-    if (scan_3s(p, key) != 3 || *p != '/') return;
+    char six[6];
+    if (scan_3s(p, six) != 3 || *p != '/') return;
     ++p;
-    if (scan_3s(p, key + 3) != 3) return;
+    if (scan_3s(p, six + 3) != 3) return;
+    const uint64_t key = key_of(six);
+    bool found = false;
+    for (int i = 0; i < tagged.count; ++i)
+        if (tagged.key[i] == key) {
+            tagged.key[i--] = tagged.key[--tagged.count];
+            found = true;
+        }
+    if (!found) return;
     for (int k = 0; k < 40; ++k) {
-        if (std::memcmp(CONFIG.NODE[k].net, key, 6) != 0 || VARS.USED[k] != 1) continue;
+        if (key_of(CONFIG.NODE[k].net) != key || VARS.USED[k] != 1) continue;
         VARS.USED[k] = 0;
         --TOT_TAG;
     }
@@ -113,20 +144,23 @@ void read_gtnetlog() {
             break;
         }
     }
+    Tagged tagged;
+    for (int k = 0; k < 40; ++k)
+        if (VARS.USED[k] == 1) tagged.key[tagged.count++] = key_of(CONFIG.NODE[k].net);
+    // Once no tag is left the rest of the log cannot change anything.
     if (today) {
         // A line that ends the file without a line end is not examined.
-        while (!dos_feof(f)) {
-            size_t len = std::strlen(BUFFER);
+        size_t len = std::strlen(BUFFER);
+        while (tagged.count > 0 && !dos_feof(f)) {
             if (label_at(BUFFER, len, 14, "ANSWER")) {
-                if (dos_fgets(BUFFER, 119, f) &&
-                    label_at(BUFFER, len = std::strlen(BUFFER), 16, "ACCEPT ID:"))
-                    untag(BUFFER, len, 27);
+                len = static_cast<size_t>(dos_fgetline(BUFFER, 119, f));
+                if (label_at(BUFFER, len, 16, "ACCEPT ID:")) untag(BUFFER, len, 27, tagged);
             } else if (label_at(BUFFER, len, 14, "CONNECT")) {
-                if (dos_fgets(BUFFER, 119, f) &&
-                    label_at(BUFFER, len = std::strlen(BUFFER), 16, "HOST ID:"))
-                    untag(BUFFER, len, 25);
+                len = static_cast<size_t>(dos_fgetline(BUFFER, 119, f));
+                if (label_at(BUFFER, len, 16, "HOST ID:")) untag(BUFFER, len, 25, tagged);
             }
-            if (!dos_fgets(BUFFER, 119, f)) break;
+            len = static_cast<size_t>(dos_fgetline(BUFFER, 119, f));
+            if (len == 0) break;
         }
     }
     // A log that could not be read to its end would have nodes called again.
