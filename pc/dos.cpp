@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 const char *dos_getenv(const char *name) {
     return std::getenv(name);
@@ -55,7 +56,30 @@ void dos_perror(const char *prefix) {
     errno = e;
 }
 
+namespace {
+
+std::vector<int (*)(int)> g_exit_hooks;
+
+} // namespace
+
+void dos_at_exit(int (*hook)(int code)) {
+    for (auto h : g_exit_hooks)
+        if (h == hook) return;
+    g_exit_hooks.push_back(hook);
+}
+
+int dos_run_exit_hooks(int code) {
+    // Each runs once, even when a hook itself ends the program.
+    while (!g_exit_hooks.empty()) {
+        auto hook = g_exit_hooks.back();
+        g_exit_hooks.pop_back();
+        code = hook(code);
+    }
+    return code;
+}
+
 void dos_exit(int code) {
+    code = dos_run_exit_hooks(code);
     transcript_flush();
     face_close();
     std::fflush(nullptr);

@@ -157,5 +157,10 @@ std::string dos_comspec();
 void dos_perror(const char *prefix);
 
 // Ends the program with `code` after restoring the terminal and flushing
-// every open stream.
+// every open stream. The exit hooks run first, newest first, while the
+// program's state is whole: each may change the code (a step that could
+// not be finished on the way out makes a success a failure).
 [[noreturn]] void dos_exit(int code);
+void dos_at_exit(int (*hook)(int code));
+// The hooks alone (a normal end that returns from main).
+int dos_run_exit_hooks(int code);

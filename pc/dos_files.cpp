@@ -326,6 +326,15 @@ size_t dos_fread(void *buf, size_t size, size_t n, DOSFILE *f) {
     if (size == 0 || n == 0) return 0;
     auto *p = static_cast<unsigned char *>(buf);
     size_t total = size * n, got = 0;
+    if (!f->text && can_read(f)) {
+        while (got < total && (f->pos < f->end || fill(f))) {
+            const size_t k = std::min(total - got, f->end - f->pos);
+            std::memcpy(p + got, f->rbuf.get() + f->pos, k);
+            f->pos += k;
+            got += k;
+        }
+        return got / size;
+    }
     while (got < total) {
         int c = stream_getc(f);
         if (c == EOF) break;

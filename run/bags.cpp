@@ -1,6 +1,7 @@
 #include "run/bags.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,12 +62,23 @@ int chk_absolute() {
 
     dosdate_t today;
     dos_getdate(&today);
-    // The block first: the run's log is emptied only when both can be written.
+    // The block first: the run's log is replaced only when both can be
+    // written, and then by a new file put in its place whole, so a kill at
+    // any moment leaves the old log or the new one.
     DosFile DATFILE = open_block();
     const std::string log_path = VARS.GTP + "GTNETDAY.LOG";
-    DosFile NETFILE(dos_fopen(log_path, "wt"));
-    if (!NETFILE) {
+    const std::string temp_path = VARS.GTP + "$$RPAB$$.$$$";
+    if (dos_exists(log_path) && !DosFile(dos_fopen(log_path, "rb"))) {
+        const int e = errno;
         DATFILE.reset();
+        errno = e;
+        error_opening(log_path);
+    }
+    DosFile NETFILE(dos_fopen(temp_path, "wt"));
+    if (!NETFILE) {
+        const int e = errno;
+        DATFILE.reset();
+        errno = e;
         error_opening(log_path);
     }
     dos_fputs("CALL WINDOWS\n", DATFILE.get());
@@ -85,8 +97,15 @@ int chk_absolute() {
         }
     }
     write_block_end(DATFILE.get(), ABS_NODE);
-    DATFILE.reset();
-    NETFILE.reset();
+    close_block(DATFILE);
+    const bool written = dos_fcommit(NETFILE.get()) == 0;
+    const int e = dos_ferror(NETFILE.get()) ? dos_ferror(NETFILE.get()) : errno;
+    if (dos_fclose(NETFILE.release()) != 0 || !written || dos_replace(temp_path, log_path) != 0) {
+        const int e2 = written ? errno : e;
+        dos_remove(temp_path);
+        errno = e2;
+        write_failed(log_path);
+    }
 
     if (ABS_NODE > 0) return info_window(4) == 1 ? 1 : 0;
     return 1;

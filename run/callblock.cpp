@@ -43,3 +43,7 @@ DosFile open_block() {
     if (!f) error_opening(path);
     return f;
 }
+
+void close_block(DosFile &f) {
+    if (dos_fclose(f.release()) != 0) write_failed(VARS.GTP + "RUSHPOLL.DAT");
+}

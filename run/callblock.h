@@ -18,3 +18,6 @@ void write_block_end(DOSFILE *f, int lines);
 // RUSHPOLL.DAT opened for a rewrite at its start; ends the run with
 // "Error Opening" when it cannot be opened.
 DosFile open_block();
+// Closes rushpoll.dat after a write; ends the run (exit 8) when what was
+// written did not reach the file.
+void close_block(DosFile &f);

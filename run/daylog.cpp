@@ -1,8 +1,8 @@
 #include "run/daylog.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "config/config.h"
@@ -13,20 +13,82 @@
 
 namespace {
 
+constexpr char CTRL_Z = 0x1A;
+
 // Set while $$GTND$$.$$$ holds the day's log for this run.
 bool g_set_aside = false;
 
-void put_back_at_exit() {
-    if (g_set_aside) comb_gtnd();
+// Why the last recombination failed.
+std::string g_failed_path;
+const char *g_failed_what = "Read";
+int g_failed_errno = 0;
+
+int failed(const char *what, const std::string &path) {
+    g_failed_what = what;
+    g_failed_path = path;
+    g_failed_errno = errno ? errno : EIO;
+    return 2;
+}
+
+// The whole file, byte for byte; a missing file is empty when `may_miss`.
+bool read_whole(const std::string &path, std::string *out, bool may_miss) {
+    out->clear();
+    DosFile f(dos_fopen(path, "rb"));
+    if (!f) return may_miss && errno == ENOENT;
+    char block[64 << 10];
+    for (size_t n; (n = dos_fread(block, 1, sizeof block, f.get())) > 0;)
+        out->append(block, n);
+    if (dos_ferror(f.get())) {
+        errno = dos_ferror(f.get());
+        return false;
+    }
+    // A Ctrl-Z at the very end is DOS's end mark, not part of the log.
+    if (!out->empty() && out->back() == CTRL_Z) out->pop_back();
+    return true;
+}
+
+// Written whole, committed to the disk, then named `to`.
+bool write_new(const std::string &temp, const std::string &to, const std::string &bytes) {
+    DOSFILE *f = dos_fopen(temp, "wb");
+    if (!f) return false;
+    bool ok = dos_fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() || bytes.empty();
+    ok = dos_fcommit(f) == 0 && ok;
+    const int e = dos_ferror(f) ? dos_ferror(f) : errno;
+    ok = dos_fclose(f) == 0 && ok;
+    if (ok && dos_replace(temp, to) == 0) return true;
+    const int e2 = ok ? errno : e;
+    dos_remove(temp);
+    errno = e2;
+    return false;
 }
 
 // The last step of a recombination: the finished log $$COMB$$.$$$ takes the
-// place of the run's log. Each step leaves files from which the next start
-// can finish the work, so a kill at any point loses nothing.
+// place of the run's log. The set-aside copy goes first: from then on only
+// $$COMB$$.$$$ holds the day, and a start after a kill finishes the work.
 int finish_combined() {
-    dos_remove(gt_file("$$GTND$$.$$$"));
-    dos_remove(gt_file("GTNETDAY.LOG"));
-    return dos_rename(gt_file("$$COMB$$.$$$"), gt_file("GTNETDAY.LOG")) == 0 ? 0 : 1;
+    const std::string gtnd = gt_file("$$GTND$$.$$$"), comb = gt_file("$$COMB$$.$$$");
+    const std::string day = gt_file("GTNETDAY.LOG");
+    if (dos_remove(gtnd) != 0 && errno != ENOENT) return failed("Write", gtnd);
+    if (dos_replace(comb, day) != 0) return failed("Write", day);
+    return 0;
+}
+
+// Where the run's log goes on after its date line: one read of at most 98
+// characters as a DOS text line (CR LF one of them), as it always was.
+size_t date_line_end(const std::string &run) {
+    size_t i = 0;
+    for (int chars = 0; chars < 98 && i < run.size(); ++chars) {
+        if (run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n') ++i;
+        if (run[i++] == '\n') break;
+    }
+    return i;
+}
+
+int put_back_at_exit(int code) {
+    if (!g_set_aside) return code;
+    if (comb_gtnd() != 2) return code;
+    say_comb_failure();
+    return code == 0 ? 8 : code;
 }
 
 } // namespace
@@ -68,6 +130,10 @@ int chk_allcalled() {
             char NETLOG[40];
             while (dos_fgets(NETLOG, 40, NETFILE.get()))
                 if (strnicmp_(NETLOG, OUTBOUND, 7) == 0) reached = true;
+            if (dos_ferror(NETFILE.get())) {
+                errno = dos_ferror(NETFILE.get());
+                read_failed(log_path);
+            }
             dos_rewind(NETFILE.get());
         }
         if (!reached) {
@@ -78,6 +144,7 @@ int chk_allcalled() {
     }
     NETFILE.reset();
     write_block_end(DATFILE.get(), this_pri);
+    close_block(DATFILE);
     return ALLCALLED;
 }
 
@@ -89,38 +156,31 @@ int comb_gtnd() {
     if (dos_exists(comb)) return finish_combined();
     if (!dos_exists(gtnd)) return 1;
 
-    // The day's log first, then the run's lines less its date line.
-    if (ccopy(gtnd, temp) != 0) return 1;
-    DOSFILE *out = dos_fopen(temp, "at");
-    if (!out) {
-        dos_remove(temp);
-        return 1;
-    }
-    bool ok = true;
-    DosFile in(dos_fopen(day, "rt"));
-    if (in) {
-        char BUFFER[100];
-        if (dos_fgets(BUFFER, 99, in.get()))
-            while (ok && dos_fgets(BUFFER, 99, in.get()))
-                ok = dos_fputs(BUFFER, out) != EOF;
-    } else if (dos_exists(day)) {
-        ok = false;
-    }
-    in.reset();
-    if (dos_fclose(out) != 0) ok = false;
-    if (!ok || dos_rename(temp, comb) != 0) {
-        dos_remove(temp);
-        return 1;
-    }
+    // The day's log first, its last line ended, then the run's lines less
+    // its date line. Nothing is taken away until the whole is on the disk.
+    std::string whole, run;
+    if (!read_whole(gtnd, &whole, false)) return failed("Read", gtnd);
+    if (!read_whole(day, &run, true)) return failed("Read", day);
+    if (!whole.empty() && whole.back() != '\n') whole += "\r\n";
+    whole.append(run, date_line_end(run), std::string::npos);
+    if (!write_new(temp, comb, whole)) return failed("Write", comb);
     return finish_combined();
+}
+
+void say_comb_failure() {
+    say_io_failure(g_failed_what, g_failed_path, g_failed_errno);
 }
 
 int set_aside_daylog() {
     const std::string gtnd = gt_file("$$GTND$$.$$$"), day = gt_file("GTNETDAY.LOG");
-    if (dos_exists(gtnd) || dos_exists(gt_file("$$COMB$$.$$$"))) comb_gtnd();
-    if (dos_exists(day) && (dos_exists(gtnd) || dos_rename(day, gtnd) != 0)) return 1;
-    static const bool registered = std::atexit(put_back_at_exit) == 0;
-    (void)registered;
+    if (dos_exists(gtnd) || dos_exists(gt_file("$$COMB$$.$$$"))) {
+        if (comb_gtnd() == 2) return 2;
+    }
+    if (dos_exists(day)) {
+        // Only a log that can be read is set aside.
+        if (!DosFile(dos_fopen(day, "rb")) || dos_rename(day, gtnd) != 0) return 1;
+    }
+    dos_at_exit(put_back_at_exit);
     g_set_aside = true;
     return 0;
 }

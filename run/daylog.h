@@ -6,14 +6,17 @@
 // current priority, else 0; the CALL WINDOWS block then holds exactly the
 // nodes of that priority the log does not list.
 int chk_allcalled();
-// Puts the day's log back and appends the run's lines less the first: 0, or
-// 1 when there was nothing to put together or it could not be done (then
-// the files stay for the next start to try again).
+// Puts the day's log back and appends the run's lines less the first: 0; 1
+// when there was nothing to put together; 2 when it could not be done (a
+// read or write failed: the files stay as they were for the next start,
+// and say_comb_failure tells which file and why).
 int comb_gtnd();
+void say_comb_failure();
 // The start of a run: a log an earlier run left set aside is put back
 // first, then GTNETDAY.LOG becomes $$GTND$$.$$$. From here on every end of
-// the program puts the logs back together. 0, or 1 when the log could not
-// be set aside.
+// the program puts the logs back together (and an end that cannot do so is
+// a failure). 0; 1 when GTNETDAY.LOG could not be set aside; 2 when an
+// earlier run's log could not be put back.
 int set_aside_daylog();
 
 // Case-insensitive comparison of the first `n` characters (DOS strnicmp).

@@ -30,14 +30,17 @@ void say_reason(int err) {
     if (err) con_cprintf("%s\r\n", std::strerror(err));
 }
 
-namespace {
-
-[[noreturn]] void io_failed(const char *what, const std::string &path) {
-    const int e = errno ? errno : EIO;
+void say_io_failure(const char *what, const std::string &path, int err) {
     err_sound();
     con_textcolor(12);
     con_cprintf("\r\nERROR! Unable to %s %s: %s\n\n\r", what, upper(path).c_str(),
-                std::strerror(e));
+                std::strerror(err ? err : EIO));
+}
+
+namespace {
+
+[[noreturn]] void io_failed(const char *what, const std::string &path) {
+    say_io_failure(what, path, errno);
     dos_exit(8);
 }
 

@@ -18,6 +18,9 @@ int ccopy(const std::string &source, const std::string &dest);
 // message with the reason, then exit code 8.
 [[noreturn]] void read_failed(const std::string &path);
 [[noreturn]] void write_failed(const std::string &path);
+// The message of read_failed/write_failed ("Read" or "Write"), without
+// ending the program.
+void say_io_failure(const char *what, const std::string &path, int err);
 // The reason of a failed open (errno) as a line of its own after the
 // message that names the file.
 void say_reason(int err);

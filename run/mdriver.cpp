@@ -144,6 +144,7 @@ int edit_level() {
         }
     }
     write_block_end(DATFILE.get(), lines);
+    close_block(DATFILE);
     return lines;
 }
 
@@ -154,5 +155,8 @@ void run_mdriv() {
         recon_loop(MDRIV);
     else
         plain_loop(MDRIV);
-    comb_gtnd();
+    if (comb_gtnd() == 2) {
+        say_comb_failure();
+        dos_exit(8);
+    }
 }

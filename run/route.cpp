@@ -1,6 +1,7 @@
 #include "run/route.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "messages/messages.h"
@@ -19,6 +20,12 @@ namespace {
     con_cprintf(fmt, upper(path).c_str());
     say_reason(e);
     dos_exit(2);
+}
+
+// rushpoll.dat is the run's own: no end of the program leaves it behind.
+int kill_rte_at_exit(int code) {
+    kill_rte();
+    return code;
 }
 
 bool starts_with(const char *line, const char *head) {
@@ -53,8 +60,11 @@ void copy_sections(DOSFILE *rte, DOSFILE *out) {
 
 void build_rte() {
     info_window(2);
-    if (set_aside_daylog() != 0)
-        unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "$$GTND$$.$$$");
+    switch (set_aside_daylog()) {
+    case 0: break;
+    case 2: say_comb_failure(); dos_exit(8);
+    default: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "$$GTND$$.$$$");
+    }
 
     const std::string rte_path = VARS.GTP + cfg_name(CONFIG.RTE_NAME, sizeof CONFIG.RTE_NAME);
     DosFile RTEFILE(dos_fopen(rte_path, "rt"));
@@ -62,6 +72,7 @@ void build_rte() {
     const std::string dat_path = VARS.GTP + "rushpoll.dat";
     DosFile DATFILE(dos_fopen(dat_path, "wt"));
     if (!DATFILE) unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", dat_path);
+    dos_at_exit(kill_rte_at_exit);
 
     dos_fputs("CALL WINDOWS\n", DATFILE.get());
     for (;;) {
@@ -84,8 +95,12 @@ void build_rte() {
     }
     write_first_block_end(DATFILE.get());
     copy_sections(RTEFILE.get(), DATFILE.get());
+    if (dos_ferror(RTEFILE.get())) {
+        errno = dos_ferror(RTEFILE.get());
+        read_failed(rte_path);
+    }
     RTEFILE.reset();
-    DATFILE.reset();
+    if (dos_fclose(DATFILE.release()) != 0) write_failed(dat_path);
     con_clrscr();
 }
 

@@ -82,7 +82,9 @@ TEST(FatalEnds, RunLogThatCannotBeRewrittenForAbsoluteCalling) {
     std::filesystem::rename(b.path("GTNETDAY.LOG"), b.path("RUN.LOG"));
     std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
     EXPECT_EXIT(console_to(b.out, [] { chk_absolute(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "GTNETDAY.LOG\nIs a directory\n"))
+    // The day's log stays set aside: the run's log cannot be read either.
+    EXPECT_NE(b.console().find("Error Opening " + b.gt + "GTNETDAY.LOG\nIs a directory\n"),
+              std::string::npos)
         << b.console();
     // Nothing was written to the block.
     EXPECT_EQ(b.file("rushpoll.dat"), std::string(300, '#'));

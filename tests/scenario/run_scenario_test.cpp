@@ -175,7 +175,7 @@ TEST(Scenario, ReturnAfterTheEndTimeEndsWithTheLogWhole) {
     EXPECT_FALSE(has(r.out, "Checking For ABSOLUTE Nodes")) << r.out;
     EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG + dos_text("123/456 11:00-11:23 Mail exchanged\n"));
     EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
-    EXPECT_TRUE(b.exists("rushpoll.dat")); // an early end leaves it
+    EXPECT_FALSE(b.exists("rushpoll.dat")); // no end leaves it behind
 }
 
 // An absolute node that is busy at first, with `bag` in \MAILOUT.
