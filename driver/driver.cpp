@@ -9,6 +9,8 @@
 #include "messages/messages.h"
 #include "pc/bios.h"
 #include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/dos_lock.h"
 #include "pc/face.h"
 #include "run/netlog.h"
 #include "run/run.h"
@@ -87,6 +89,25 @@ void print_usage() {
                 RUSHPOLL_VERSION);
 }
 
+// One Rushpoll per GT Power directory: a second start changes nothing.
+void lock_gt_directory() {
+    const std::string dir = VARS.GTP + "KORVALE";
+    if (!dos_exists(dir)) dos_mkdir(dir);
+    long holder = 0;
+    if (dos_lock(dir + "\\RUSHPOLL.LCK", &holder) != 1) return;
+    if (holder > 0)
+        std::fprintf(stderr,
+                     "Another Rushpoll (process %ld) is working in this GT Power "
+                     "directory (%s); this one ends without touching it\n",
+                     holder, VARS.GTP.c_str());
+    else
+        std::fprintf(stderr,
+                     "Another Rushpoll is working in this GT Power directory (%s); this "
+                     "one ends without touching it\n",
+                     VARS.GTP.c_str());
+    dos_exit(7);
+}
+
 } // namespace
 
 void apply_arguments(int argc, char **argv, START_STATE *st) {
@@ -126,6 +147,7 @@ int rushpoll_main(int argc, char **argv) {
     START_STATE st;
     gettime(&start);
     get_gtpath();
+    lock_gt_directory();
     int ret = readcfg(1);
     if (ret == 1) writecfg(255);
     if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);

@@ -2,6 +2,7 @@
 // faked time of day may move under us); waits sleep on the monotonic clock.
 #include "pc/clock.h"
 #include "pc/face.h"
+#include "pc/run_signals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -80,6 +81,7 @@ uint64_t pc_monotonic_ms() {
 
 void pc_sleep_ms(long ms) {
     face_sync();
+    run_signals_check();
     if (ms <= 0) return;
     if (g_virtual.on) {
         g_virtual.moved_ms += ms;
@@ -92,6 +94,7 @@ void pc_sleep_ms(long ms) {
         timespec req{static_cast<time_t>(left / 1000000000u),
                      static_cast<long>(left % 1000000000u)};
         nanosleep(&req, nullptr);
+        run_signals_check(); // an ending signal cut the wait short
     }
 }
 

@@ -1,5 +1,6 @@
 // The machine as a whole: choosing the adapter, power-on, the interrupt
 // entry points, the clock-driven BIOS data and the views for the faces.
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +36,9 @@ static PcAdapter adapter_from_environment() {
 }
 
 void pc_machine_init() {
+    // A closed standard output or error (a pipe whose reader went away)
+    // never ends a run; writes to it fail quietly.
+    std::signal(SIGPIPE, SIG_IGN);
     pc_machine_init(adapter_from_environment());
 }
 

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/run_signals.h"
 #include "run/callblock.h"
 #include "run/files.h"
 
@@ -116,7 +117,9 @@ int run_mdist() {
     const std::string MDIST = VARS.GTP + cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
     if (!cfg_yes(CONFIG.DO_MDIST)) return 0;
     if (REC_BAG == 1 || found("\\MAILIN\\G0*.*") || found("\\MAILIN\\B0*.*")) {
-        if (dos_spawn(MDIST, MDIST, "") < 0) {
+        const int ret = dos_spawn(MDIST, MDIST, "");
+        run_signals_check();
+        if (ret < 0) {
             err_sound();
             con_textcolor(12);
             con_cprintf("\n\n\r Unable to Execute %s\n\n\r",

@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/run_signals.h"
 #include "run/bags.h"
 #include "run/callblock.h"
 #include "run/daylog.h"
@@ -45,6 +46,7 @@ std::string field_text(const char *field, size_t size) {
 int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const char *fmt,
                   const std::string &name) {
     const int ret = dos_spawn(MDRIV, MDRIV, driv_line);
+    run_signals_check();
     if (ret < 0) {
         err_sound();
         con_textcolor(12);
@@ -65,6 +67,7 @@ void recon_loop(const std::string &MDRIV) {
         if (ret == 255) {
             REC_BAG = 1;
             dos_system("G_UNPAK.BAT");
+            run_signals_check();
             times_up(false);
             ret = chk_allcalled();
             if (ret == 0) ret = 255;

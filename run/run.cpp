@@ -1,11 +1,15 @@
 #include "run/run.h"
 
+#include "pc/run_signals.h"
 #include "run/bags.h"
 #include "run/mdriver.h"
 #include "run/route.h"
 #include "run/times.h"
 
 void run_all() {
+    // From here an ending signal ends the run at its next wait, through the
+    // orderly end that puts the day's log back.
+    run_signals_arm();
     figure_times();
     build_rte();
     run_mdriv();
