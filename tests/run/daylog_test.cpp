@@ -155,4 +155,89 @@ TEST(SetAsideDaylog, PutsBackWhatAnEarlierRunLeft) {
     }
 }
 
+TEST(CombGtnd, KeepsEveryByteOfBothLogs) {
+    struct Case {
+        const char *what;
+        std::string day, run, want;
+    } cases[] = {
+        {"a Ctrl-Z inside the day's log and what follows it",
+         "100/100 a\r\n\x1a"
+         "200/200 b\r\n",
+         "12-20-26\r\n300/030 c\r\n",
+         "100/100 a\r\n\x1a"
+         "200/200 b\r\n300/030 c\r\n"},
+        {"the DOS end mark at the very end goes", "100/100 a\r\n\x1a", "12-20-26\r\n300/030 c\r\n",
+         "100/100 a\r\n300/030 c\r\n"},
+        {"a last line without its line end is ended first", "888/888 09:00-09:11",
+         "12-20-26\r\n123/456 10:50-11:20\r\n", "888/888 09:00-09:11\r\n123/456 10:50-11:20\r\n"},
+        {"a bare LF ends a line", "100/100 a\n", "12-20-26\r\n300/030 c\r\n",
+         "100/100 a\n300/030 c\r\n"},
+        {"an empty day's log", "", "12-20-26\r\n300/030 c\r\n", "300/030 c\r\n"},
+        {"a run's log of its date line alone", "100/100 a\r\n", "12-20-26\r\n", "100/100 a\r\n"},
+        {"a Ctrl-Z inside the run's log", "100/100 a\r\n",
+         "12-20-26\r\n1\x1a"
+         "2\r\n\x1a",
+         "100/100 a\r\n1\x1a"
+         "2\r\n"},
+    };
+    for (const Case &c : cases) {
+        RunBoard b;
+        b.put("$$GTND$$.$$$", c.day);
+        b.put("GTNETDAY.LOG", c.run);
+        EXPECT_EQ(comb_gtnd(), 0) << c.what;
+        EXPECT_EQ(b.file("GTNETDAY.LOG"), c.want) << c.what;
+        EXPECT_FALSE(b.exists("$$GTND$$.$$$")) << c.what;
+    }
+}
+
+TEST(CombGtnd, AFailureLeavesBothFilesAsTheyWere) {
+    struct Case {
+        const char *what, *file;
+        void (*spoil)(const RunBoard &);
+    } cases[] = {
+        {"the set-aside log cannot be read", "$$GTND$$.$$$",
+         [](const RunBoard &b) {
+             std::filesystem::remove(b.path("$$GTND$$.$$$"));
+             std::filesystem::create_directory(b.path("$$GTND$$.$$$"));
+         }},
+        {"the run's log cannot be read", "GTNETDAY.LOG",
+         [](const RunBoard &b) {
+             std::filesystem::remove(b.path("GTNETDAY.LOG"));
+             std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
+         }},
+        {"the new log cannot be written", "$$COMB$$.$$$",
+         [](const RunBoard &b) { std::filesystem::create_directory(b.path("$$TEMP$$.$$$")); }},
+    };
+    for (const Case &c : cases) {
+        RunBoard b;
+        b.put("$$GTND$$.$$$", "100/100 day\r\n");
+        b.put("GTNETDAY.LOG", "12-20-26\r\n200/010 run\r\n");
+        c.spoil(b);
+        EXPECT_EQ(comb_gtnd(), 2) << c.what;
+        for (const char *name : {"$$GTND$$.$$$", "GTNETDAY.LOG"}) {
+            if (std::filesystem::is_directory(b.path(name))) continue;
+            EXPECT_EQ(b.file(name),
+                      name[0] == '$' ? "100/100 day\r\n" : "12-20-26\r\n200/010 run\r\n")
+                << c.what;
+        }
+        EXPECT_FALSE(b.exists("$$COMB$$.$$$")) << c.what;
+        // The message names the file and the reason.
+        ::testing::internal::CaptureStdout();
+        say_comb_failure();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(upper(b.path(c.file))), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find("Is a directory"), std::string::npos) << c.what << ": " << out;
+        // A start after it refuses to go on rather than lose the day.
+        EXPECT_EQ(set_aside_daylog(), 2) << c.what;
+    }
+}
+
+TEST(SetAsideDaylog, ALogThatCannotBeReadIsNotSetAside) {
+    RunBoard b;
+    std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
+    EXPECT_EQ(set_aside_daylog(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(b.path("GTNETDAY.LOG")));
+    EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
+}
+
 } // namespace
