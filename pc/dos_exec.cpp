@@ -3,6 +3,7 @@
 #include "pc/dos.h"
 #include "pc/dos_names.h"
 #include "pc/face.h"
+#include "pc/run_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -95,9 +96,11 @@ int run_child(const std::string &exe, std::vector<std::string> args) {
         } while (r < 0 && errno == EINTR);
         if (r == static_cast<ssize_t>(sizeof e)) exec_errno = e;
         pid_t w;
+        run_signals_child(pid);
         do {
             w = waitpid(pid, &status, 0);
         } while (w < 0 && errno == EINTR);
+        run_signals_child(0);
         waited = w == pid;
     }
     close(pfd[0]);

@@ -1,0 +1,262 @@
+// Runs with faults put in on purpose: killed at every write, rename, unlink
+// and open of the program, a full disk at every write to a file, two starts
+// at once. Each fault is followed by a clean run; the day's connection log
+// must come out whole every time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DAY_LOG = dos_text("12-20-26\n100/100 08:00-08:05 Mail exchanged\n");
+
+bool have_strace() {
+    return run_shell("strace -V >/dev/null 2>&1") == 0;
+}
+
+#define NEED_TOOLS()                                                                               \
+    if (!Board::have_faketime() || !have_strace())                                                 \
+    GTEST_SKIP() << "libfaketime or strace is not installed"
+
+// The boards of the sweeps: a typical run (mail received, G_UNPAK.BAT, MDIST)
+// and one whose absolute node is called again for a bag.
+struct Kind {
+    const char *name;
+    void (*setup)(Board &);
+    const char *args;
+};
+
+void typical(Board &b) {
+    set_node(b.cfg[0], 0, "123456", '1');
+    set_node(b.cfg[0], 1, "200010", '1');
+    b.put("GTNETDAY.LOG", DAY_LOG);
+    b.scenario("123/456 answer mail 2\n200/010 busy 1\n200/010 answer 1\n");
+}
+
+void absolute(Board &b) {
+    set_node(b.cfg[0], 0, "123456", '1');
+    set_text(b.cfg[0].MAX_CALL, "  1");
+    b.put("GTNETDAY.LOG", DAY_LOG);
+    b.bag("MAILOUT", "G0XYZ456.123");
+    b.scenario("123/456 busy 1\n123/456 answer 1\n");
+}
+
+const Kind KINDS[] = {{"typical", typical, "123/456 200/010"}, {"absolute", absolute, "123/456A"}};
+
+std::string command(const Board &b, const std::string &prefix, const char *args) {
+    return "cd " + b.dir.path + " && " + b.env() + prefix + RP_BINARY " " + args +
+           " </dev/null >>" + b.dir.path + "/transcript 2>&1";
+}
+
+// The kill points of a clean run: each call of `set` (by its number among
+// the calls of its kind) that touches a file of the board, the transcript
+// and the program's own start-up (libraries, locale) left out.
+std::vector<std::pair<std::string, int>> kill_points(const Kind &k, const std::string &set,
+                                                     std::string (*paths)(const Board &)) {
+    Board b;
+    k.setup(b);
+    b.write_config();
+    const std::string trace = b.dir / "trace";
+    run_shell(
+        command(b, "strace -qq -y -o " + trace + " -e trace=" + set + paths(b) + " ", k.args));
+    std::map<std::string, int> calls;
+    std::vector<std::pair<std::string, int>> points;
+    std::istringstream in(read_file(trace));
+    for (std::string line; std::getline(in, line);) {
+        const size_t paren = line.find('(');
+        if (paren == std::string::npos || line[0] == '-') continue;
+        const std::string call = line.substr(0, paren);
+        const int n = ++calls[call];
+        if (line.find(b.dir.path) != std::string::npos &&
+            line.find(b.dir.path + "/transcript") == std::string::npos)
+            points.push_back({call, n});
+    }
+    return points;
+}
+
+std::string no_paths(const Board &) {
+    return "";
+}
+
+// The program's own files in the GT Power directory; its transcript on
+// standard output may fail without harm.
+std::string own_files(const Board &b) {
+    std::string p;
+    for (const char *f : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$TEMP$$.$$$", "$$COMB$$.$$$",
+                          "$$RPAB$$.$$$", "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
+        p += " -P '" + b.gt(f) + "'";
+    return p;
+}
+
+// Runs `jobs` on a few threads at once: the runs mostly wait (count-downs).
+void run_all(std::vector<std::function<void()>> &jobs) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 24; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < jobs.size();)
+                jobs[i]();
+        });
+    for (auto &t : pool)
+        t.join();
+}
+
+// What must hold after a fault and a clean run: the day's lines once, at
+// the head; no date line or half line after them; no file of the run left.
+std::string log_problems(const Board &b) {
+    std::string why;
+    const std::string log = b.file("GTNETDAY.LOG");
+    if (log.compare(0, DAY_LOG.size(), DAY_LOG) != 0)
+        why += "the day's lines are not at the head; ";
+    std::istringstream in(log.substr(std::min(log.size(), DAY_LOG.size())));
+    std::map<std::string, int> seen;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 9 || line[3] != '/' || line.back() != '\r')
+            why += "line \"" + line + "\"; ";
+        if (++seen[line] > 2) why += "line \"" + line + "\" more than once a run; ";
+    }
+    if (log.find("100/100") != log.rfind("100/100")) why += "a day's line twice; ";
+    for (const char *gone :
+         {"$$GTND$$.$$$", "$$COMB$$.$$$", "$$TEMP$$.$$$", "$$RPAB$$.$$$", "rushpoll.dat"})
+        if (b.exists(gone)) why += std::string(gone) + " left; ";
+    if (read_file(b.gt("KORVALE/RUSHPOLL.CNF")).size() != 9036) why += "RUSHPOLL.CNF damaged; ";
+    return why;
+}
+
+struct Outcome {
+    std::string what, problems;
+    int status = 0, rerun = 0;
+};
+
+void check(const std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_failure) {
+    int checked = 0;
+    for (const auto &o : outcomes) {
+        ++checked;
+        EXPECT_EQ(o->problems, "") << o->what;
+        EXPECT_EQ(o->rerun, 0) << o->what << ": the clean run after it";
+        if (want_failure) {
+            EXPECT_NE(o->status, 0) << o->what << ": reported as success";
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+} // namespace
+
+TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
+    NEED_TOOLS();
+    const std::string set = "write,rename,renameat,renameat2,unlink,unlinkat,openat";
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    std::vector<std::function<void()>> jobs;
+    for (const Kind &k : KINDS) {
+        for (const auto &[call, when] : kill_points(k, set, no_paths)) {
+            {
+                outcomes.push_back(std::make_unique<Outcome>());
+                Outcome *o = outcomes.back().get();
+                o->what = std::string(k.name) + ": killed at " + call + " " + std::to_string(when);
+                jobs.push_back([o, &k, call, when] {
+                    Board b;
+                    k.setup(b);
+                    b.write_config();
+                    o->status =
+                        run_shell(command(b,
+                                          "strace -qq -o /dev/null -e inject=" + call +
+                                              ":signal=KILL:when=" + std::to_string(when) + " ",
+                                          k.args));
+                    o->rerun = run_shell(command(b, "", k.args));
+                    o->problems = log_problems(b);
+                });
+            }
+        }
+    }
+    run_all(jobs);
+    check(outcomes, true);
+}
+
+TEST(Faults, DiskFullAtEveryWriteToAFile) {
+    NEED_TOOLS();
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    std::vector<std::function<void()>> jobs;
+    for (const Kind &k : KINDS) {
+        for (const auto &[call, when] : kill_points(k, "write", own_files)) {
+            outcomes.push_back(std::make_unique<Outcome>());
+            Outcome *o = outcomes.back().get();
+            o->what = std::string(k.name) + ": disk full at write " + std::to_string(when);
+            jobs.push_back([o, &k, when] {
+                Board b;
+                k.setup(b);
+                b.write_config();
+                o->status =
+                    run_shell(command(b,
+                                      "strace -qq -o /dev/null -e inject=write:error=ENOSPC:"
+                                      "when=" +
+                                          std::to_string(when) + own_files(b) + " ",
+                                      k.args));
+                o->rerun = run_shell(command(b, "", k.args));
+                o->problems = log_problems(b);
+            });
+        }
+    }
+    run_all(jobs);
+    check(outcomes, true);
+}
+
+TEST(Faults, TwoStartsAtOnce) {
+    NEED_TOOLS();
+    for (int round = 0; round < 8; ++round) {
+        Board b;
+        typical(b);
+        b.scenario("start 1 hang\n123/456 answer 1\n");
+        b.write_config();
+        // The first start waits inside MDRIVER; the second finds the lock.
+        const std::string first = "cd " + b.dir.path + " && { " + b.env() + RP_BINARY +
+                                  " 123/456 </dev/null >>transcript 2>&1 & echo $!; }";
+        std::string pid;
+        run_shell(first, &pid);
+        for (int i = 0; i < 200 && !b.exists("STANDIN/MDRIVER.HANG"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_TRUE(b.exists("STANDIN/MDRIVER.HANG")) << read_file(b.dir / "transcript");
+        std::map<std::string, std::string> before;
+        for (const auto &e : fs::recursive_directory_iterator(b.dir.path))
+            if (e.is_regular_file()) before[e.path()] = read_file(e.path());
+        std::string out;
+        const int second = run_shell(
+            "cd " + b.dir.path + " && " + b.env() + RP_BINARY + " 200/010 </dev/null 2>&1", &out);
+        EXPECT_EQ(second, 7) << out;
+        EXPECT_NE(out.find("Another Rushpoll (process " + pid.substr(0, pid.find('\n')) +
+                           ") is working in this GT Power directory"),
+                  std::string::npos)
+            << out;
+        for (const auto &[path, bytes] : before)
+            EXPECT_EQ(read_file(path), bytes) << path << " changed by the second start";
+        // An ending signal ends the first run with the day's log put back.
+        run_shell("kill -TERM " + pid);
+        // Gone, or a zombie nobody reaps here ("Z" in its stat).
+        const std::string stat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
+        auto running = [&] {
+            const std::string st = read_file(stat);
+            const size_t close = st.rfind(')');
+            return close != std::string::npos && close + 2 < st.size() && st[close + 2] != 'Z';
+        };
+        for (int i = 0; i < 400 && running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_FALSE(running());
+        EXPECT_EQ(b.file("GTNETDAY.LOG").compare(0, DAY_LOG.size(), DAY_LOG), 0);
+        EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
+        EXPECT_FALSE(b.exists("rushpoll.dat"));
+        EXPECT_NE(read_file(b.dir / "transcript").find("Building Routing File"), std::string::npos);
+    }
+}
