@@ -84,7 +84,8 @@ void write_records(int cnf_num, Places which, bool backup) {
         std::printf("Fatal Error Opening %s For Update", path.c_str());
         dos_exit(4);
     }
-    const unsigned k = which == Places::all || cnf_num <= 1 ? 0 : static_cast<unsigned>(cnf_num - 1);
+    const unsigned k =
+        which == Places::all || cnf_num <= 1 ? 0 : static_cast<unsigned>(cnf_num - 1);
     const unsigned limit = std::max(CNF_SIZE, (k + 1) * CNF_RECORD);
     std::string head;
     if (cnf_read_at(fd, 0, limit, &head) != 0)
