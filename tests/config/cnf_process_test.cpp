@@ -89,4 +89,100 @@ TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
     }
 }
 
+// Standard output alone, standard error alone.
+struct Split {
+    int status;
+    std::string out, err;
+};
+
+Split run_split(const std::string &env, const std::string &args) {
+    TempDir t;
+    Split r;
+    r.status = run_shell("env -u GTPATH " + env + " " + RP_BINARY + " " + args + " 2>" +
+                             (t / "err") + " </dev/null",
+                         &r.out);
+    r.err = read_file(t / "err");
+    return r;
+}
+
+TEST(ConfigProcess, ExportThenImportGivesBackTheSameBytes) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "KORVALE");
+    std::string file;
+    for (int i = 0; i < 9036; ++i)
+        file += static_cast<char>((i * 7919) % 251); // every kind of byte
+    const std::string cnf = dir / "KORVALE/RUSHPOLL.CNF";
+    write_file(cnf, file);
+    const std::string gt = "GTPATH=" + dir.path;
+
+    Split ex = run_split(gt, "--export");
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    EXPECT_EQ(ex.err, "");
+    EXPECT_TRUE(read_file(cnf) == file); // export writes nothing
+    EXPECT_FALSE(std::filesystem::exists(dir / "KORVALE/RUSHPOLL.BAK"));
+    write_file(dir / "board.txt", ex.out);
+
+    write_file(cnf, std::string(9036, 'o')); // the file as it stands before the import
+    Split im = run_split(gt, "--import " + (dir / "board.txt"));
+    EXPECT_EQ(im.status, 0) << im.err;
+    EXPECT_EQ(im.out, "Nine configurations imported into " + dir.path +
+                          "/KORVALE/RUSHPOLL.CNF; the old file is kept as " + dir.path +
+                          "/KORVALE/RUSHPOLL.BAK\n");
+    EXPECT_TRUE(read_file(cnf) == file);
+    EXPECT_TRUE(read_file(dir / "KORVALE/RUSHPOLL.BAK") == std::string(9036, 'o'));
+    EXPECT_EQ(entries(dir / "KORVALE"), 2);
+
+    // From standard input, onto a board without KORVALE yet: no backup.
+    TempDir fresh;
+    int status = run_shell("env GTPATH=" + fresh.path + " " + RP_BINARY + " --import - <" +
+                           (dir / "board.txt") + " >/dev/null 2>&1");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(read_file(fresh / "KORVALE/RUSHPOLL.CNF") == file);
+    EXPECT_EQ(entries(fresh / "KORVALE"), 1);
+}
+
+TEST(ConfigProcess, ImportAndExportFailures) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "KORVALE");
+    const std::string cnf = dir / "KORVALE/RUSHPOLL.CNF";
+    const std::string gt = "GTPATH=" + dir.path;
+    write_file(dir / "bad.txt", "configuration 1\nnode 1 104/4 \"\" 1\n");
+
+    struct Case {
+        std::string env, args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {gt, "--import " + (dir / "bad.txt"), 9,
+         "rushpoll: " + (dir / "bad.txt") +
+             ":2: net/node must be three characters, \"/\" and three characters, as in "
+             "123/045; nothing imported\n"},
+        {gt, "--import " + (dir / "none.txt"), 2,
+         "rushpoll: cannot open " + (dir / "none.txt") + ": No such file or directory\n"},
+        {gt, "--import " + dir.path, 2, "rushpoll: cannot open " + dir.path + ": Is a directory\n"},
+        {gt, "--import", 9, "rushpoll: --import needs the name of a file (- for standard input)\n"},
+        {"", "--import " + (dir / "bad.txt"), 1, "rushpoll: GTPATH Environment Variable Not Set\n"},
+        {"GTPATH=", "--export", 1, "rushpoll: GTPATH Environment Variable Not Set\n"},
+        {gt, "--export", 4,
+         "rushpoll: " + cnf +
+             " holds 500 bytes, not the 9036 of nine configurations; start Rushpoll once to "
+             "complete it\n"},
+    };
+    for (const Case &c : cases) {
+        write_file(cnf, std::string(500, 'k'));
+        Split r = run_split(c.env, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_TRUE(read_file(cnf) == std::string(500, 'k')) << c.args;
+        EXPECT_EQ(entries(dir / "KORVALE"), 1) << c.args;
+    }
+    std::filesystem::remove(cnf);
+    Split r = run_split(gt, "--export");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "rushpoll: cannot open " + cnf + ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(cnf));
+}
+
 } // namespace
