@@ -35,8 +35,9 @@ int copy_rest(int from_fd, long from, int to_fd) {
 
 } // namespace
 
-int cnf_write_whole(const std::string &path, const std::string &bytes, int rest_fd,
+int cnf_write_whole(const std::string &name, const std::string &bytes, int rest_fd,
                     long rest_from) {
+    const std::string path = dos_link_target(name);
     std::string temp;
     int fd = dos_create_temp(path, &temp);
     if (fd < 0) return -1;

@@ -12,6 +12,10 @@ int dos_open_read(const std::string &path);
 // A new, empty file in the directory of `beside`, named after its base
 // name with ".$$" and the process id ("RUSHPOLL.$$4711", then
 // "RUSHPOLL.$$4711-1", ... when a stale one from a killed run is in the
-// way), with the permission bits of `beside` when that exists. Returns the
+// way), with the owner (where allowed) and permission bits of `beside` when
+// that exists. Returns the
 // handle and sets *temp to the new file's DOS path; -1 with errno.
 int dos_create_temp(const std::string &beside, std::string *temp);
+// The file a rewrite must replace: the host path a symbolic link leads to,
+// so that the link stays; `path` itself otherwise.
+std::string dos_link_target(const std::string &path);

@@ -154,6 +154,16 @@ TEST_F(ConfigFile, RewriteLeavesOnlyTheFileWithItsPermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(ConfigFile, ALinkedFileStaysLinked) {
+    std::filesystem::create_directory(dir / "KORVALE");
+    write_file(dir / "board.cnf", nine_records());
+    std::filesystem::create_symlink("../board.cnf", cnf());
+    CONFIG = default_config();
+    writecfg(2);
+    EXPECT_TRUE(std::filesystem::is_symlink(cnf()));
+    EXPECT_EQ(read_file(dir / "board.cnf").substr(1004, 1004), record_of(CONFIG));
+}
+
 TEST_F(ConfigFile, OneRecordPastTheEndOfAShortFile) {
     std::filesystem::create_directory(dir / "KORVALE");
     write_file(cnf(), std::string(500, 'x'));
