@@ -60,10 +60,11 @@ TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
     std::filesystem::create_directory(dir / "KORVALE");
     const std::string cnf = dir / "KORVALE/RUSHPOLL.CNF";
     write_file(cnf, std::string(9036, ' '));
-    RunResult r =
-        run("strace -f -qq -o /dev/null -P " + cnf + " -e trace=read -e inject=read:error=EIO",
-            "GTPATH=" + dir.path + "/");
-    EXPECT_EQ(r.status, 8);
+    // LeakSanitizer cannot work under ptrace.
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0 GTPATH=" + dir.path + "/";
+    RunResult r = run(
+        "strace -f -qq -o /dev/null -P " + cnf + " -e trace=read -e inject=read:error=EIO", env);
+    EXPECT_EQ(r.status, 8) << r.out;
     EXPECT_TRUE(has(r.out, "Fatal Error Reading Configuration\n" + dir.path +
                                "/KORVALE\\RUSHPOLL.CNF: Input/output error"))
         << r.out;
@@ -80,7 +81,7 @@ TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
             std::string(
                 "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=ENOSPC:when=") +
                 when,
-            "GTPATH=" + dir.path + "/");
+            env);
         EXPECT_EQ(r.status, 8) << when;
         EXPECT_TRUE(has(r.out, "Fatal Error Writing Configuration")) << r.out;
         EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
