@@ -90,6 +90,71 @@ TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
     }
 }
 
+// A kill at every open, write, commit, rename and unlink of a save: the file
+// is always the old or the new bytes, the backup nothing or the old file,
+// and a rerun then finishes the job.
+TEST(ConfigProcess, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
+    if (run_shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot run here";
+    TempDir dir;
+    std::filesystem::create_directory(dir / "KORVALE");
+    const std::string cnf = dir / "KORVALE/RUSHPOLL.CNF", bak = dir / "KORVALE/RUSHPOLL.BAK";
+    std::string image;
+    for (int i = 0; i < 9036; ++i)
+        image += static_cast<char>(i % 253);
+    write_file(cnf, image);
+    run_shell("env GTPATH=" + dir.path + " " + RP_BINARY + " --export >" + (dir / "board.txt"));
+
+    struct Save {
+        const char *what;
+        std::string args; // of the run that saves
+        std::string old_file;
+    };
+    const Save saves[] = {
+        {"import", "--import " + (dir / "board.txt"), std::string(9036, 'o')},
+        {"nine copies", "", std::string(700, ' ')}, // a short file, then no terminal: exit 6
+    };
+    for (const Save &save : saves) {
+        const std::string env =
+            "ASAN_OPTIONS=detect_leaks=0 RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir.path;
+        auto reset = [&] {
+            std::filesystem::remove_all(dir / "KORVALE");
+            std::filesystem::create_directory(dir / "KORVALE");
+            write_file(cnf, save.old_file);
+        };
+        reset();
+        const int clean = run_shell("env " + env + " " + RP_BINARY + " " + save.args +
+                                    " >/dev/null 2>&1 </dev/null");
+        const std::string new_file = read_file(cnf);
+        ASSERT_EQ(new_file.size(), 9036u) << save.what;
+        ASSERT_NE(new_file, save.old_file);
+
+        int kills = 0;
+        for (const char *call : {"openat", "write", "fsync", "rename", "unlink"}) {
+            for (int n = 1; n < 200; ++n) {
+                reset();
+                const int status =
+                    run_shell("env " + env + " strace -qq -o /dev/null -e trace=" + call +
+                              " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) +
+                              " " + RP_BINARY + " " + save.args + " >/dev/null 2>&1 </dev/null");
+                const std::string at =
+                    std::string(save.what) + ", " + call + " " + std::to_string(n);
+                const std::string now = read_file(cnf);
+                EXPECT_TRUE(now == save.old_file || now == new_file) << at;
+                if (std::filesystem::exists(bak)) {
+                    EXPECT_TRUE(read_file(bak) == save.old_file) << at;
+                }
+                const int rerun = run_shell("env " + env + " " + RP_BINARY + " " + save.args +
+                                            " >/dev/null 2>&1 </dev/null");
+                EXPECT_EQ(rerun, clean) << at;
+                EXPECT_TRUE(read_file(cnf) == new_file) << at;
+                if (status == clean) break; // the save ran to its end
+                ++kills;
+            }
+        }
+        EXPECT_GT(kills, 10) << save.what;
+    }
+}
+
 // Standard output alone, standard error alone.
 struct Split {
     int status;
