@@ -5,7 +5,13 @@ ASAN := build-asan
 FUZZ := build-fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: all check test asan demo bench fuzz format clean
+PREFIX ?= /usr/local
+BINDIR ?= $(PREFIX)/bin
+MAN1DIR ?= $(PREFIX)/share/man/man1
+# The program to install; built first unless one is named (RUSHPOLL=path).
+RUSHPOLL ?=
+
+.PHONY: all check test asan demo bench fuzz format clean install uninstall
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -32,6 +38,14 @@ fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRP_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
 	sh fuzz/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
+install: $(if $(RUSHPOLL),,all)
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MAN1DIR)
+	install -m 755 $(or $(RUSHPOLL),$(BUILD)/rushpoll) $(DESTDIR)$(BINDIR)/rushpoll
+	install -m 644 doc/rushpoll.1 $(DESTDIR)$(MAN1DIR)/rushpoll.1
+
+uninstall:
+	rm -f $(DESTDIR)$(BINDIR)/rushpoll $(DESTDIR)$(MAN1DIR)/rushpoll.1
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "config/cnf_file.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 
@@ -30,6 +32,83 @@ template <size_t N> void set_text(char (&field)[N], const char *text) {
 void upcase(char *field, size_t size) {
     for (size_t i = 0; i < size && field[i]; ++i)
         field[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(field[i])));
+}
+
+void upcase_names() {
+    upcase(CONFIG.RTE_NAME, sizeof CONFIG.RTE_NAME);
+    upcase(CONFIG.MAIL_DISK, sizeof CONFIG.MAIL_DISK);
+    upcase(CONFIG.DSZ_TYPE, sizeof CONFIG.DSZ_TYPE);
+    upcase(CONFIG.USE_BIMD, sizeof CONFIG.USE_BIMD);
+    upcase(CONFIG.DO_RECON, sizeof CONFIG.DO_RECON);
+    upcase(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER);
+}
+
+// A fatal end over the configuration file: the beep, the system's report on
+// the error stream, `what` and then the file and the reason on the console.
+[[noreturn]] void cfg_fatal(const char *prefix, const char *what, const std::string &path,
+                            int code) {
+    const int e = errno;
+    err_sound();
+    errno = e;
+    dos_perror(prefix);
+    con_cputs(what);
+    con_cputs(("\r\n" + path + ": " + std::strerror(e) + "\r\n").c_str());
+    dos_exit(code);
+}
+
+// Record `k` (0-based) of the file image becomes `rec`; a gap before it
+// reads as zero bytes, as a write past the end of the file leaves it.
+void put_record(std::string *image, unsigned k, const std::string &rec) {
+    const size_t at = size_t{k} * CNF_RECORD;
+    if (image->size() < at + CNF_RECORD) image->resize(at + CNF_RECORD, '\0');
+    image->replace(at, CNF_RECORD, rec);
+}
+
+// Which places of the file get CONFIG.
+enum class Places {
+    one,            // record cnf_num only
+    all,            // all nine
+    one_and_missing // record cnf_num and the places the file does not hold whole
+};
+
+// The file is rewritten whole (new file, committed, renamed into place), so
+// that a kill leaves the old or the new bytes. Records not chosen keep their
+// bytes, and so does anything past the ninth. With `backup` the file as it
+// stood is kept as RUSHPOLL.BAK first (when it held anything).
+void write_records(int cnf_num, Places which, bool backup) {
+    const std::string path = cfg_path();
+    int fd = dos_open_rw_create(path);
+    if (fd < 0) {
+        err_sound();
+        dos_perror("ERROR");
+        std::printf("Fatal Error Opening %s For Update", path.c_str());
+        dos_exit(4);
+    }
+    const unsigned k =
+        which == Places::all || cnf_num <= 1 ? 0 : static_cast<unsigned>(cnf_num - 1);
+    const unsigned limit = std::max(CNF_SIZE, (k + 1) * CNF_RECORD);
+    std::string head;
+    if (cnf_read_at(fd, 0, limit, &head) != 0)
+        cfg_fatal("Perror", "Fatal Error Reading Configuration", path, 8);
+
+    const std::string rec(reinterpret_cast<const char *>(&CONFIG), sizeof CONFIG);
+    std::string image = head;
+    if (which == Places::all) {
+        for (unsigned i = 0; i < CNF_RECORDS; ++i)
+            put_record(&image, i, rec);
+    } else {
+        put_record(&image, k, rec);
+        if (which == Places::one_and_missing)
+            for (unsigned i = 0; i < CNF_RECORDS; ++i)
+                if (head.size() < (i + 1) * CNF_RECORD) put_record(&image, i, rec);
+    }
+
+    if (backup && !head.empty() && cnf_write_whole(cfg_backup_path(), "", fd, 0) != 0)
+        cfg_fatal("ERROR", "Fatal Error Writing Configuration", cfg_backup_path(), 8);
+    const bool longer = head.size() == limit;
+    if (cnf_write_whole(path, image, longer ? fd : -1, limit) != 0)
+        cfg_fatal("ERROR", "Fatal Error Writing Configuration", path, 8);
+    dos_close(fd);
 }
 
 struct GlobalsAtStart {
@@ -82,21 +161,31 @@ void reset_globals() {
     std::memset(BAGAVAIL, 0, sizeof BAGAVAIL);
 }
 
-void get_gtpath() {
+int set_gtpath() {
+    // Empty is as good as unset: it would put KORVALE at a drive's root.
     const char *value = dos_getenv("GTPATH");
-    if (!value) {
+    if (!value || !*value) return 1;
+    VARS.GTP = value;
+    // A host path written with "/" already ends in a separator.
+    if (VARS.GTP.back() != '\\' && VARS.GTP.back() != '/') VARS.GTP += '\\';
+    return 0;
+}
+
+void get_gtpath() {
+    if (set_gtpath() != 0) {
         err_sound();
         con_textcolor(12);
         con_cputs("\nGTPATH Environment Variable Not Set\n");
         dos_exit(1);
     }
-    VARS.GTP = value;
-    // A host path written with "/" already ends in a separator.
-    if (VARS.GTP.empty() || (VARS.GTP.back() != '\\' && VARS.GTP.back() != '/')) VARS.GTP += '\\';
 }
 
 std::string cfg_path() {
     return VARS.GTP + "KORVALE\\RUSHPOLL.CNF";
+}
+
+std::string cfg_backup_path() {
+    return VARS.GTP + "KORVALE\\RUSHPOLL.BAK";
 }
 
 int readcfg(int cnf_num) {
@@ -105,62 +194,39 @@ int readcfg(int cnf_num) {
     if (fd < 0) {
         dos_mkdir(VARS.GTP + "KORVALE");
         fd = dos_open_rw_create(path);
-        if (fd < 0) {
-            err_sound();
-            dos_perror("Perror");
-            con_cputs("Fatal Error Reading Configuration");
-            dos_exit(4);
-        }
+        if (fd < 0) cfg_fatal("Perror", "Fatal Error Reading Configuration", path, 4);
     }
-    for (int i = 1; i < cnf_num; ++i)
-        dos_lseek(fd, sizeof(CRASH_CFG), 1);
-
-    // A short read leaves the rest of CONFIG as it was.
-    auto *dst = reinterpret_cast<unsigned char *>(&CONFIG);
-    unsigned got = 0;
-    while (got < sizeof(CRASH_CFG)) {
-        int n = dos_read(fd, dst + got, static_cast<unsigned>(sizeof(CRASH_CFG) - got));
-        if (n <= 0) break;
-        got += static_cast<unsigned>(n);
-    }
+    const long at = cnf_num > 1 ? static_cast<long>(cnf_num - 1) * CNF_RECORD : 0;
+    std::string rec;
+    if (cnf_read_at(fd, at, CNF_RECORD, &rec) != 0)
+        cfg_fatal("Perror", "Fatal Error Reading Configuration", path, 8);
     dos_close(fd);
-    if (got < sizeof(CRASH_CFG)) return 1;
+    // A short read leaves the rest of CONFIG as it was.
+    std::memcpy(&CONFIG, rec.data(), rec.size());
+    if (rec.size() < CNF_RECORD) return 1;
 
     if (cfg_yes(CONFIG.RESET_PRI))
         for (NODE_ENTRY &e : CONFIG.NODE)
             e.priority = '1';
+    // An old record is raised on its own: the other configurations are the
+    // sysop's too and keep their bytes (each is raised when it is read);
+    // places the file does not hold yet get this one, and the file as it
+    // stood is kept as RUSHPOLL.BAK.
     if (CONFIG.version < 145) {
         CONFIG.version = 145;
-        writecfg(255);
+        upcase_names();
+        write_records(cnf_num, Places::one_and_missing, true);
     }
     return 0;
 }
 
 void writecfg(int cnf_num) {
-    upcase(CONFIG.RTE_NAME, sizeof CONFIG.RTE_NAME);
-    upcase(CONFIG.MAIL_DISK, sizeof CONFIG.MAIL_DISK);
-    upcase(CONFIG.DSZ_TYPE, sizeof CONFIG.DSZ_TYPE);
-    upcase(CONFIG.USE_BIMD, sizeof CONFIG.USE_BIMD);
-    upcase(CONFIG.DO_RECON, sizeof CONFIG.DO_RECON);
-    upcase(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER);
-
-    const std::string path = cfg_path();
-    int fd = dos_open_rw_create(path);
-    if (fd < 0) {
-        err_sound();
-        dos_perror("ERROR");
-        std::printf("Fatal Error Opening %s For Update", path.c_str());
-        dos_exit(4);
-    }
-    if (cnf_num == 255) {
-        for (int i = 0; i < 9; ++i)
-            dos_write(fd, &CONFIG, sizeof CONFIG);
-    } else {
-        for (int i = 1; i < cnf_num; ++i)
-            dos_lseek(fd, sizeof(CRASH_CFG), 1);
-        dos_write(fd, &CONFIG, sizeof CONFIG);
-    }
-    dos_close(fd);
+    upcase_names();
+    // Nine copies of one record replace eight others: keep the file first.
+    if (cnf_num == 255)
+        write_records(cnf_num, Places::all, true);
+    else
+        write_records(cnf_num, Places::one, false);
 }
 
 void err_sound() {

@@ -80,6 +80,9 @@ CRASH_CFG default_config();
 // Every global back to its start value (program start; tests).
 void reset_globals();
 
+// VARS.GTP from GTPATH; 1 (nothing set) when GTPATH is unset or empty.
+int set_gtpath();
+// The same, ending the program (1) when GTPATH is unset or empty.
 void get_gtpath();
 int readcfg(int cnf_num);
 void writecfg(int cnf_num);
@@ -87,6 +90,9 @@ void err_sound();
 
 // Path of the configuration file ("%sKORVALE\RUSHPOLL.CNF").
 std::string cfg_path();
+// The file as it stood before a rewrite of all nine records from one
+// ("%sKORVALE\RUSHPOLL.BAK").
+std::string cfg_backup_path();
 // Reads the time of day into `t` (the run-time library's gettime).
 void gettime(TIME_OF_DAY *t);
 

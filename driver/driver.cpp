@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/cnf_text.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "messages/messages.h"
@@ -84,6 +85,8 @@ void print_usage() {
                 "  /T:hh:mm   end the run at hh:mm\n"
                 "  net/node   call that node; a trailing A calls it again while mail\n"
                 "             bags for it wait\n"
+                "  --export   write the nine configurations as text to standard output\n"
+                "  --import FILE  read them back from such a text (- for standard input)\n"
                 "Options may start with / or -. Without node arguments or /NC the\n"
                 "editor opens. GTPATH names the GT Power directory.\n",
                 RUSHPOLL_VERSION);
@@ -140,6 +143,9 @@ int rushpoll_main(int argc, char **argv) {
             std::printf("%s\n", RUSHPOLL_VERSION);
             return 0;
         }
+        if (std::strcmp(argv[i], "--export") == 0) return cnf_export();
+        if (std::strcmp(argv[i], "--import") == 0)
+            return cnf_import(i + 1 < argc ? argv[i + 1] : "");
     }
     pc_machine_init();
     face_init();

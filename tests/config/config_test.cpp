@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "config/config.h"
 #include "pc/clock.h"
@@ -72,21 +74,119 @@ TEST_F(ConfigFile, ShortFileReplacesOnlyTheBytesRead) {
     EXPECT_EQ(mem.substr(500), expected_default_record().substr(500));
 }
 
-TEST_F(ConfigFile, OldVersionIsRaisedAndCopiedNineTimes) {
-    std::filesystem::create_directory(dir / "KORVALE");
-    CRASH_CFG old = default_config();
-    old.version = 144;
-    old.NODE[0].net[0] = '1';
+// Nine records that differ from each other, as a sysop's file does.
+std::string nine_records(std::initializer_list<std::pair<int, int16_t>> versions = {}) {
     std::string file;
-    for (int n = 0; n < 9; ++n)
-        file += record_of(n == 2 ? old : default_config());
-    write_file(cnf(), file);
+    for (int n = 0; n < 9; ++n) {
+        CRASH_CFG c = default_config();
+        c.NODE[0].net[0] = static_cast<char>('1' + n);
+        for (auto [at, v] : versions)
+            if (at == n + 1) c.version = v;
+        file += std::string(reinterpret_cast<const char *>(&c), sizeof c);
+    }
+    return file;
+}
+
+TEST_F(ConfigFile, OldRecordIsRaisedAloneAndTheFileKept) {
+    std::filesystem::create_directory(dir / "KORVALE");
+    const std::string old = nine_records({{3, 144}, {5, 100}});
+    write_file(cnf(), old);
     EXPECT_EQ(readcfg(3), 0);
     EXPECT_EQ(CONFIG.version, 145);
-    file = read_file(cnf());
+    std::string file = read_file(cnf());
     ASSERT_EQ(file.size(), 9036u);
     for (int n = 0; n < 9; ++n)
-        EXPECT_EQ(file.substr(n * 1004, 1004), record_of(CONFIG));
+        EXPECT_EQ(file.substr(n * 1004, 1004),
+                  n == 2 ? record_of(CONFIG) : old.substr(n * 1004, 1004))
+            << "record " << n + 1;
+    EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.BAK"), old);
+
+    // The other old one waits for its own read.
+    const std::string second = file;
+    EXPECT_EQ(readcfg(5), 0);
+    file = read_file(cnf());
+    EXPECT_EQ(file.substr(4 * 1004, 1004), record_of(CONFIG));
+    EXPECT_EQ(file.substr(0, 4 * 1004), second.substr(0, 4 * 1004));
+    EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.BAK"), second);
+}
+
+TEST_F(ConfigFile, OldRecordInAShortFileFillsTheMissingPlaces) {
+    std::filesystem::create_directory(dir / "KORVALE");
+    const std::string old = nine_records({{1, 7}}).substr(0, 2 * 1004 + 300);
+    write_file(cnf(), old);
+    EXPECT_EQ(readcfg(1), 0);
+    const std::string file = read_file(cnf());
+    ASSERT_EQ(file.size(), 9036u);
+    EXPECT_EQ(file.substr(1004, 1004), old.substr(1004, 1004));
+    for (int n : {0, 2, 3, 8})
+        EXPECT_EQ(file.substr(n * 1004, 1004), record_of(CONFIG)) << "record " << n + 1;
+    EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.BAK"), old);
+}
+
+TEST_F(ConfigFile, NineCopiesKeepTheFileAsItStood) {
+    EXPECT_EQ(readcfg(1), 1); // a new, empty file: nothing worth keeping
+    writecfg(255);
+    EXPECT_FALSE(std::filesystem::exists(dir / "KORVALE/RUSHPOLL.BAK"));
+    const std::string old = nine_records() + "tail";
+    write_file(cnf(), old);
+    writecfg(255);
+    EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.BAK"), old);
+    const std::string file = read_file(cnf());
+    EXPECT_EQ(file.substr(9036), "tail");
+    EXPECT_EQ(file.substr(8 * 1004, 1004), record_of(CONFIG));
+}
+
+// The new file takes the old one's place: no leftovers, the sysop's
+// permission bits stay.
+TEST_F(ConfigFile, RewriteLeavesOnlyTheFileWithItsPermissions) {
+    std::filesystem::create_directory(dir / "KORVALE");
+    write_file(cnf(), nine_records());
+    namespace fs = std::filesystem;
+    fs::permissions(cnf(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writecfg(4);
+    writecfg(255);
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir / "KORVALE"))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"RUSHPOLL.BAK", "RUSHPOLL.CNF"}));
+    EXPECT_EQ(fs::status(cnf()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ConfigFile, ALinkedFileStaysLinked) {
+    std::filesystem::create_directory(dir / "KORVALE");
+    write_file(dir / "board.cnf", nine_records());
+    std::filesystem::create_symlink("../board.cnf", cnf());
+    CONFIG = default_config();
+    writecfg(2);
+    EXPECT_TRUE(std::filesystem::is_symlink(cnf()));
+    EXPECT_EQ(read_file(dir / "board.cnf").substr(1004, 1004), record_of(CONFIG));
+}
+
+TEST_F(ConfigFile, OneRecordPastTheEndOfAShortFile) {
+    std::filesystem::create_directory(dir / "KORVALE");
+    write_file(cnf(), std::string(500, 'x'));
+    CONFIG = default_config();
+    writecfg(3);
+    const std::string file = read_file(cnf());
+    ASSERT_EQ(file.size(), 3012u);
+    EXPECT_EQ(file.substr(0, 500), std::string(500, 'x'));
+    EXPECT_EQ(file.substr(500, 1508), std::string(1508, '\0'));
+    EXPECT_EQ(file.substr(2008), record_of(CONFIG));
+    EXPECT_FALSE(std::filesystem::exists(dir / "KORVALE/RUSHPOLL.BAK"));
+}
+
+TEST_F(ConfigFile, FailedBackupEndsWithEightAndChangesNothing) {
+    std::filesystem::create_directories(dir / "KORVALE/RUSHPOLL.BAK/in the way");
+    const std::string old = nine_records();
+    write_file(cnf(), old);
+    EXPECT_EXIT(writecfg(255), ::testing::ExitedWithCode(8), "ERROR: ");
+    EXPECT_EQ(read_file(cnf()), old);
+    int entries = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir / "KORVALE"))
+        ++entries;
+    EXPECT_EQ(entries, 2); // no new file left behind
 }
 
 TEST_F(ConfigFile, ResetPriorityAppliesOnEveryRead) {
@@ -160,9 +260,12 @@ TEST(GtPath, EndsInASeparator) {
     }
 }
 
-TEST(ConfigDeath, MissingGtpathEndsWithOne) {
+TEST(ConfigDeath, MissingOrEmptyGtpathEndsWithOne) {
     pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
     unsetenv("GTPATH");
+    EXPECT_EXIT(get_gtpath(), ::testing::ExitedWithCode(1), "");
+    setenv("GTPATH", "", 1);
+    EXPECT_EQ(set_gtpath(), 1);
     EXPECT_EXIT(get_gtpath(), ::testing::ExitedWithCode(1), "");
     pc_clock_real();
 }

@@ -1,0 +1,21 @@
+// The nine configurations of RUSHPOLL.CNF as readable text and back
+// (--export, --import). Every byte of the file survives the trip.
+#pragma once
+#include <string>
+
+struct CNF_TEXT_ERROR {
+    int line = 0; // 1-based; 0 for the text as a whole
+    std::string what;
+};
+
+// The text of a whole file image (9036 bytes).
+std::string cnf_to_text(const std::string &file);
+// Checks every line of `text`; fills *file with the 9036 bytes it describes
+// and returns true, or returns false with *err set (and *file untouched).
+bool cnf_from_text(const std::string &text, std::string *file, CNF_TEXT_ERROR *err);
+
+// --export: the file's text on standard output. Returns the exit code.
+int cnf_export();
+// --import FILE ("-": standard input): checks the whole text, keeps the old
+// file as RUSHPOLL.BAK and writes the new one whole. Returns the exit code.
+int cnf_import(const char *path);

@@ -1,0 +1,72 @@
+// Handles for whole-file rewrites: read-only opens that refuse what is not
+// a regular file, and the new file beside the old one.
+#include "dos_fixture.h"
+#include "pc/dos.h"
+#include "pc/dos_rewrite.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+using DosRewrite = DosTest;
+
+TEST_F(DosRewrite, OpenReadRefusesWhatIsNoRegularFile) {
+    write_file(t / "ROUTING.BBS", "x");
+    int fd = dos_open_read(t / "routing.bbs");
+    ASSERT_GE(fd, 0);
+    char c = 0;
+    EXPECT_EQ(dos_read(fd, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    EXPECT_EQ(dos_write(fd, "y", 1), -1); // read only
+    dos_close(fd);
+
+    ASSERT_EQ(mkfifo((t / "FIFO").c_str(), 0600), 0);
+    fs::create_directory(t / "DIR");
+    struct Case {
+        std::string path;
+        int err;
+    };
+    for (const Case &k : {Case{t / "NONE", ENOENT}, Case{t / "DIR", EISDIR},
+                          Case{t / "FIFO", ENODEV}, Case{"/dev/null", ENODEV}}) {
+        errno = 0;
+        EXPECT_EQ(dos_open_read(k.path), -1) << k.path;
+        EXPECT_EQ(errno, k.err) << k.path;
+    }
+}
+
+TEST_F(DosRewrite, TempBesideTheOldFileWithItsPermissions) {
+    const std::string old = t / "KORVALE/RUSHPOLL.CNF";
+    fs::create_directory(t / "KORVALE");
+    write_file(old, "old");
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const std::string stem = "RUSHPOLL.$$" + std::to_string(getpid());
+    write_file(t / "KORVALE/" + stem, "stale"); // a killed run's, with our pid
+    std::string temp;
+    int fd = dos_create_temp(old, &temp);
+    ASSERT_GE(fd, 0);
+    dos_close(fd);
+    EXPECT_EQ(temp, t / "KORVALE/" + (stem + "-1"));
+    EXPECT_EQ(read_file(t / "KORVALE/" + stem), "stale");
+    EXPECT_EQ(fs::status(temp).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Without an old file: the usual bits less the umask.
+    mode_t mask = umask(027);
+    fd = dos_create_temp(t / "KORVALE/RUSHPOLL.BAK", &temp);
+    umask(mask);
+    ASSERT_GE(fd, 0);
+    dos_close(fd);
+    EXPECT_EQ(fs::status(temp).permissions(), fs::perms(0640));
+
+    // Every name in the way: refused, nothing overwritten.
+    for (int k = 0; k < 100; ++k)
+        write_file(t / "KORVALE/" + (k ? stem + "-" + std::to_string(k) : stem), "stale");
+    errno = 0;
+    EXPECT_EQ(dos_create_temp(old, &temp), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_file(t / "KORVALE/" + (stem + "-1")), "stale");
+}
