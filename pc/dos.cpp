@@ -55,7 +55,16 @@ void dos_perror(const char *prefix) {
     errno = e;
 }
 
+namespace {
+int g_exit_code = -1;
+}
+
+int dos_exit_code() {
+    return g_exit_code;
+}
+
 void dos_exit(int code) {
+    g_exit_code = code;
     transcript_flush();
     face_close();
     std::fflush(nullptr);

@@ -149,3 +149,6 @@ void dos_perror(const char *prefix);
 // Ends the program with `code` after restoring the terminal and flushing
 // every open stream.
 [[noreturn]] void dos_exit(int code);
+// The code dos_exit is ending the program with (for its exit hooks); -1
+// before.
+int dos_exit_code();

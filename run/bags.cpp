@@ -11,6 +11,7 @@
 #include "pc/dos.h"
 #include "run/callblock.h"
 #include "run/files.h"
+#include "run/tally.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ int run_mdist() {
                             .c_str());
             dos_exit(3);
         }
+        ++TALLY.mdist;
     }
     return 0;
 }

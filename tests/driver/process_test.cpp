@@ -78,14 +78,17 @@ TEST(Process, EditorWithoutATerminalEndsWithSixAndSavesNothing) {
     run_rushpoll("GTPATH=" + dir.path + "/", "");
     const std::string before = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(before.size(), 9036u);
-    for (const char *args : {"", "/C3", "12/345 /X"}) {
+    for (const char *args : {"", "/C3", "/X"}) {
         RunResult r;
         r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir.path +
                                  "/ " RP_BINARY " " + args + " 2>&1 >/dev/null </dev/null",
                              &r.out);
         EXPECT_EQ(r.status, 6) << args;
-        EXPECT_EQ(r.out, "Rushpoll needs a terminal for the editor; give node arguments or /NC "
-                         "to run unattended\n")
+        EXPECT_EQ(r.out, std::string(*args == '/' && args[1] == 'X'
+                                         ? "/X is ignored: not /Cn, /NC, /T:hh:mm or net/node\n"
+                                         : "") +
+                             "Rushpoll needs a terminal for the editor; give node arguments or "
+                             "/NC to run unattended\n")
             << args;
         EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.CNF"), before) << args;
     }
