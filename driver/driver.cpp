@@ -254,7 +254,9 @@ int rushpoll_main(int argc, char **argv) {
     if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
     // Over a file just created the arguments are not applied: none tags.
     for (int i = 1; ret == 1 && i < argc; ++i)
-        if (node_argument(argv[i])) ++st.NODE_ARGS;
+        if (!option_is(argv[i], "/C") && !option_is(argv[i], "/NC") && !option_is(argv[i], "/T:") &&
+            node_argument(argv[i]))
+            ++st.NODE_ARGS;
 
     // TOT_TAG counts tag events; a run needs a tagged entry that is a node.
     const bool run = TOT_TAG != 0 && any_tagged_node();

@@ -54,7 +54,11 @@ TEST(Process, ShortFileIgnoresArgumentsAndWritesNineCopies) {
     head[0] = static_cast<char>(145);
     head[1] = 0;
     write_file(dir / "KORVALE/RUSHPOLL.CNF", head);
-    run_rushpoll("GTPATH=" + dir.path + "/", "/C3 123/456");
+    // The arguments count for nothing; that a node was asked for is said.
+    RunResult r = run_rushpoll("GTPATH=" + dir.path + "/", "/C3 123/456");
+    EXPECT_EQ(r.status, 10) << r.out;
+    EXPECT_NE(r.out.find("None of the node arguments is in configuration 1"), std::string::npos)
+        << r.out;
     std::string file = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(file.size(), 9036u);
     for (int n = 1; n < 9; ++n)
