@@ -212,3 +212,53 @@ TEST(PlanAgainstRun, SecondPriorityWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// Starts that are no run: the plan says what the start would do instead,
+// and still changes nothing.
+TEST(PlanNotes, StartsThatAreNoRun) {
+    NEED_FAKETIME();
+    struct Case {
+        const char *what;
+        void (*prepare)(Board &);
+        const char *args;
+        const char *says;
+    } cases[] = {
+        {"no configuration file",
+         [](Board &b) { std::filesystem::remove(b.gt("KORVALE/RUSHPOLL.CNF")); }, "--plan 104/004",
+         "yet; a start without --plan creates the file and opens the settings form\n"},
+        {"older version",
+         [](Board &b) {
+             std::string bytes = b.file("KORVALE/RUSHPOLL.CNF");
+             bytes[1004 * 4] = 100; // configuration 5
+             b.put("KORVALE/RUSHPOLL.CNF", bytes);
+         },
+         "--plan 104/004", "is of an older version; a start without --plan updates it first\n"},
+        {"no node argument", [](Board &) {}, "--plan /C1",
+         "No node is tagged: rushpoll would open the editor\n"},
+        {"all reached today",
+         [](Board &b) {
+             b.put("GTNET.LOG", dos_text("12-20" + std::string(9, ' ') + "CONNECT 2400\n" +
+                                         std::string(16, ' ') + "HOST ID: 104/004\n"));
+         },
+         "--plan /NC", "Every configured node was reached today: no run\n"},
+    };
+    for (const Case &c : cases) {
+        Board b;
+        set_node(b.cfg[0], 0, "104004", '1');
+        b.write_config();
+        c.prepare(b);
+        const auto before = snapshot(b);
+        Split r;
+        const std::string err = b.dir / "stderr";
+        r.status = run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " + c.args +
+                                 " </dev/null 2>" + err,
+                             &r.out);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(snapshot(b), before) << c.what;
+    }
+}
+
+} // namespace
