@@ -5,6 +5,7 @@
 #include "pc/face.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,18 +24,35 @@ struct LOG {
 };
 LOG g_log;
 
-// A write that never stops the run: false when it failed.
+// A write that never stops the run: false when it failed. A reader that
+// has gone (rushpoll | head, a log FIFO) must not end the run with SIGPIPE
+// while the day's log is set aside: the signal is held back and dropped.
 bool write_all(int fd, const std::string &s) {
+    sigset_t pipe_signal, old;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_signal, &old);
     const char *p = s.data();
     size_t n = s.size();
+    bool ok = true;
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
         p += w;
         n -= static_cast<size_t>(w);
     }
-    return true;
+    const int err = errno;
+    if (!ok && err == EPIPE) {
+        const timespec now{};
+        sigtimedwait(&pipe_signal, nullptr, &now);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return ok;
 }
 
 void log_warning(const char *what, int err) {

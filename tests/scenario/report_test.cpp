@@ -106,3 +106,27 @@ TEST(RunReport, FatalEndsSayWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// rushpoll | head: once the reader has gone the transcript is lost, but the
+// run goes on to its end and puts the day's log back.
+TEST(RunReport, AStandardOutputWhoseReaderHasGoneNeverStopsARun) {
+    NEED_FAKETIME();
+    Board b;
+    set_node(b.cfg[0], 0, "100001", '1');
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n100/100 08:00-08:05 Mail exchanged\n"));
+    b.scenario("100/001 answer 1\n");
+    b.write_config();
+    const std::string status = b.dir / "status";
+    run_shell("cd " + b.dir.path + " && { " + b.env() +
+              RP_BINARY " 100/001 </dev/null 2>&1; echo $? >" + status +
+              "; } | (exec 0<&-; sleep 1)");
+    EXPECT_EQ(read_file(status), "0\n");
+    EXPECT_EQ(b.record("MDRIVER.N"), "1\n");
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/100 08:00-08:05 Mail exchanged\n"
+                                               "100/001 11:00-11:30 \n"));
+    EXPECT_FALSE(b.exists("rushpoll.dat"));
+}
+
+} // namespace
