@@ -112,8 +112,8 @@ std::string plan_text() {
     for (int k = 0; k < 40; ++k) {
         const NODE_ENTRY &e = CONFIG.NODE[k];
         if (!tagged_node(k) || VARS.ABSOLUTE[k] != 1) continue;
-        absolute += "  " + node_address(e) +
-                    (bag_waiting(e.net, e.node) ? ": a bag waits\n" : ": no bag waits\n");
+        absolute += shown("  " + node_address(e) +
+                          (bag_waiting(e.net, e.node) ? ": a bag waits\n" : ": no bag waits\n"));
     }
     if (!absolute.empty())
         out += std::string(recon ? "Absolute nodes, called again after the last priority while "
