@@ -262,3 +262,20 @@ TEST(PlanNotes, StartsThatAreNoRun) {
 }
 
 } // namespace
+
+namespace {
+
+// A routing file is outside input: its bytes reach the terminal as glyphs,
+// never as control sequences.
+TEST(PlanNotes, ControlBytesOfTheRoutingFileShowAsGlyphs) {
+    NEED_FAKETIME();
+    Board b;
+    set_node(b.cfg[0], 0, "104004", '1');
+    b.put("ROUTING.BBS", "ROUTING INSTRUCTIONS\r\n  ROUTE \x1b[2J\x07 104/004 \x82\r\nEND\r\n");
+    Result r = b.run("--plan 104/004");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("  ROUTE ←[2J• 104/004 é\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07\r", 3)), std::string::npos) << r.out;
+}
+
+} // namespace
