@@ -13,7 +13,11 @@
 #include "pc/dos.h"
 #include "pc/dos_lock.h"
 #include "pc/face.h"
+#include "pc/transcript.h"
+#include "run/address.h"
 #include "run/netlog.h"
+#include "run/plan.h"
+#include "run/report.h"
 #include "run/run.h"
 
 namespace {
@@ -28,33 +32,80 @@ bool option_is(const char *arg, const char *form) {
 }
 
 void select_configuration(const char *arg) {
-    if (std::strlen(arg) <= 2) return;
+    if (std::strlen(arg) <= 2) {
+        std::fprintf(stderr, "%s is ignored: no configuration number\n", arg);
+        return;
+    }
     int n = 0;
     // Only nine records exist: any other number reloads the current one.
-    if (std::sscanf(arg + 2, "%d", &n) == 1 && n >= 1 && n <= 9) CNF_NUM = static_cast<int16_t>(n);
+    if (std::sscanf(arg + 2, "%d", &n) == 1 && n >= 1 && n <= 9)
+        CNF_NUM = static_cast<int16_t>(n);
+    else
+        std::fprintf(stderr, "%s names no configuration 1 to 9; configuration %d is read again\n",
+                     arg, CNF_NUM);
     readcfg(CNF_NUM);
 }
 
-void tag_node(const char *arg) {
-    // Characters 1 to 3 and 5 to 7; a shorter argument keeps its NULs in
-    // the key, so it matches no entry.
-    char text[8] = {};
-    std::strncpy(text, arg, sizeof text);
+// "104/4", "4/4A": a net and a node of one to three digits each (and the
+// absolute mark), given the leading zeros an entry holds.
+bool digit_form(const char *arg, char key[6], bool *absolute) {
+    const char *p = arg;
+    for (int part = 0; part < 2; ++part) {
+        char digits[3] = {' ', ' ', ' '};
+        int n = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (n == 3) return false;
+            digits[n++] = *p++;
+        }
+        if (n == 0) return false;
+        pad_address_part(digits);
+        std::memcpy(key + 3 * part, digits, 3);
+        if (part == 0 && *p++ != '/') return false;
+    }
+    *absolute = *p == 'A' || *p == 'a';
+    if (*absolute) ++p;
+    return *p == '\0';
+}
+
+bool node_argument(const char *arg) {
     char key[6];
-    std::memcpy(key, text, 3);
-    std::memcpy(key + 3, text + 4, 3);
-    const bool absolute = text[7] == 'A' || text[7] == 'a';
+    bool absolute = false;
+    return digit_form(arg, key, &absolute) || (std::strlen(arg) >= 4 && arg[3] == '/');
+}
+
+// Tags every entry the argument names: the number tagged.
+int tag_node(const char *arg) {
+    char key[6];
+    bool absolute = false;
+    if (!digit_form(arg, key, &absolute)) {
+        // Characters 1 to 3 and 5 to 7, byte for byte; a shorter argument
+        // keeps its NULs in the key, so it matches no entry.
+        char text[8] = {};
+        for (size_t i = 0; i < sizeof text && arg[i]; ++i)
+            text[i] = arg[i];
+        std::memcpy(key, text, 3);
+        std::memcpy(key + 3, text + 4, 3);
+        absolute = text[7] == 'A' || text[7] == 'a';
+    }
+    int tagged = 0;
     for (int k = 0; k < 40; ++k) {
         if (std::memcmp(CONFIG.NODE[k].net, key, 6) != 0) continue;
         VARS.USED[k] = 1;
         ++TOT_TAG;
+        ++tagged;
         if (absolute) VARS.ABSOLUTE[k] = 1;
     }
+    if (tagged == 0) std::fprintf(stderr, "%s is not in configuration %d\n", arg, CNF_NUM);
+    return tagged;
 }
 
 void set_ending_time(const char *arg, START_STATE *st) {
     int hr = VARS.e_hr, min = VARS.e_min;
-    std::sscanf(arg + 3, "%2d:%2d", &hr, &min);
+    const int read = std::sscanf(arg + 3, "%2d:%2d", &hr, &min);
+    // The run uses what was read, as ever; the sysop hears of a time that
+    // is none.
+    if (read < 1 || hr < 0 || min < 0 || min > 59 || hr > 24 || (hr == 24 && min != 0))
+        std::fprintf(stderr, "%s is not a time of day (hh:mm, 00:00 to 24:00)\n", arg);
     VARS.e_hr = static_cast<int16_t>(hr);
     VARS.e_min = static_cast<int16_t>(min);
     if (start.ti_hour > VARS.e_hr || (start.ti_hour == VARS.e_hr && start.ti_min >= VARS.e_min))
@@ -77,19 +128,69 @@ void tag_every_node(START_STATE *st) {
     read_gtnetlog();
 }
 
-void print_usage() {
-    std::printf("%s\n"
-                "Usage: rushpoll [/Cn] [/NC] [/T:hh:mm] [net/node[A] ...]\n"
-                "  /Cn        use configuration n (1 to 9)\n"
-                "  /NC        call every node not reached today (from GTNET.LOG)\n"
-                "  /T:hh:mm   end the run at hh:mm\n"
-                "  net/node   call that node; a trailing A calls it again while mail\n"
-                "             bags for it wait\n"
-                "  --export   write the nine configurations as text to standard output\n"
-                "  --import FILE  read them back from such a text (- for standard input)\n"
-                "Options may start with / or -. Without node arguments or /NC the\n"
-                "editor opens. GTPATH names the GT Power directory.\n",
-                RUSHPOLL_VERSION);
+void print_usage(FILE *out) {
+    std::fprintf(out,
+                 "%s\n"
+                 "Usage: rushpoll [--plan] [/Cn] [/NC] [/T:hh:mm] [net/node[A] ...]\n"
+                 "  /Cn        use configuration n (1 to 9)\n"
+                 "  /NC        call every node not reached today (from GTNET.LOG)\n"
+                 "  /T:hh:mm   end the run at hh:mm\n"
+                 "  net/node   call that node (104/4 is 104/004); a trailing A calls it\n"
+                 "             again while mail bags for it wait\n"
+                 "  --plan     print what the run would do, and do nothing\n"
+                 "  --export   write the nine configurations as text to standard output\n"
+                 "  --import FILE  read them back from such a text (- for standard input)\n"
+                 "  -h, /?, --help   this text;  --version   the version\n"
+                 "Options may start with / or -. Without node arguments or /NC the\n"
+                 "editor opens. GTPATH names the GT Power directory; RUSHPOLL_LOG names\n"
+                 "a file to which the run's lines are appended.\n",
+                 RUSHPOLL_VERSION);
+}
+
+bool help_asked(const char *arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
+           std::strcmp(arg, "/?") == 0 || std::strcmp(arg, "-?") == 0;
+}
+
+// Node arguments were given and none of them names a node: say so (not
+// the editor's terminal message) and end with 10.
+[[noreturn]] void nothing_to_call() {
+    std::fprintf(stderr, "None of the node arguments is in configuration %d; nothing to call\n",
+                 CNF_NUM);
+    dos_exit(10);
+}
+
+// --plan must change no file, and reading a configuration writes one when
+// the file is new, short or of an older version: such a start is not
+// planned.
+bool plan_may_read_config() {
+    DosFile f(dos_fopen(cfg_path(), "rb"));
+    CRASH_CFG c;
+    int records = 0;
+    while (f && dos_fread(&c, sizeof c, 1, f.get()) == 1) {
+        if (c.version < 145) {
+            std::printf("%s is of an older version; a start without --plan updates it first\n",
+                        cfg_path().c_str());
+            return false;
+        }
+        ++records;
+    }
+    if (records > 0) return true;
+    std::printf("No configuration in %s yet; a start without --plan creates the file and opens "
+                "the settings form\n",
+                cfg_path().c_str());
+    return false;
+}
+
+int plan(bool run, const START_STATE &st) {
+    if (run)
+        print_plan();
+    else if (st.AUTOMATED == 1)
+        std::printf("Every configured node was reached today: no run\n");
+    else
+        std::printf("No node is tagged: rushpoll would open the editor\n");
+    std::fflush(stdout);
+    return 0;
 }
 
 // One Rushpoll per GT Power directory: a second start changes nothing.
@@ -116,14 +217,19 @@ void lock_gt_directory() {
 void apply_arguments(int argc, char **argv, START_STATE *st) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
-        if (option_is(arg, "/C"))
+        if (std::strncmp(arg, "--", 2) == 0) continue; // taken before
+        if (option_is(arg, "/C")) {
             select_configuration(arg);
-        else if (option_is(arg, "/NC"))
+        } else if (option_is(arg, "/NC")) {
             tag_every_node(st);
-        else if (option_is(arg, "/T:"))
+        } else if (option_is(arg, "/T:")) {
             set_ending_time(arg, st);
-        else if (std::strlen(arg) >= 4 && arg[3] == '/')
+        } else if (node_argument(arg)) {
+            ++st->NODE_ARGS;
             tag_node(arg);
+        } else {
+            std::fprintf(stderr, "%s is ignored: not /Cn, /NC, /T:hh:mm or net/node\n", arg);
+        }
     }
 }
 
@@ -134,32 +240,66 @@ bool any_tagged_node() {
 }
 
 int rushpoll_main(int argc, char **argv) {
+    bool planning = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            print_usage();
+        const char *arg = argv[i];
+        if (help_asked(arg)) {
+            print_usage(stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (std::strcmp(arg, "--version") == 0) {
             std::printf("%s\n", RUSHPOLL_VERSION);
             return 0;
         }
-        if (std::strcmp(argv[i], "--export") == 0) return cnf_export();
-        if (std::strcmp(argv[i], "--import") == 0)
+        if (std::strcmp(arg, "--export") == 0) return cnf_export();
+        if (std::strcmp(arg, "--import") == 0) {
+            // An import writes the file: not while another start works here.
+            if (set_gtpath() == 0) {
+                pc_machine_init();
+                lock_gt_directory();
+            }
             return cnf_import(i + 1 < argc ? argv[i + 1] : "");
+        }
+        if (std::strcmp(arg, "--plan") == 0) {
+            planning = true;
+            continue;
+        }
+        if (std::strncmp(arg, "--", 2) == 0) {
+            std::fprintf(stderr, "rushpoll: unknown option %s\n", arg);
+            print_usage(stderr);
+            return 9;
+        }
     }
     pc_machine_init();
-    face_init();
+    // A plan shows nothing on the terminal and writes no log.
+    if (!planning) {
+        face_init();
+        transcript_open_log();
+    }
 
     START_STATE st;
     gettime(&start);
     get_gtpath();
-    lock_gt_directory();
+    // A plan changes nothing, so it may look while a run works.
+    if (!planning) lock_gt_directory();
+    if (planning && !plan_may_read_config()) return 0;
     int ret = readcfg(1);
     if (ret == 1) writecfg(255);
     if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
+    // Over a file just created the arguments are not applied: none tags.
+    for (int i = 1; ret == 1 && i < argc; ++i)
+        if (!option_is(argv[i], "/C") && !option_is(argv[i], "/NC") && !option_is(argv[i], "/T:") &&
+            node_argument(argv[i]))
+            ++st.NODE_ARGS;
 
     // TOT_TAG counts tag events; a run needs a tagged entry that is a node.
-    if (TOT_TAG != 0 && any_tagged_node()) {
+    const bool run = TOT_TAG != 0 && any_tagged_node();
+    if (!run && st.AUTOMATED != 1 && st.NODE_ARGS > 0) nothing_to_call();
+    if (planning) {
+        gettime(&start);
+        return plan(run, st);
+    }
+    if (run) {
         cfg_tag(2);
         ret = TOT_TAG;
     } else if (st.AUTOMATED == 1) {
@@ -176,7 +316,9 @@ int rushpoll_main(int argc, char **argv) {
     gettime(&start);
     // An entry tagged in the editor may have been blanked since: a run needs
     // a tagged node.
-    if (ret > 0 && any_tagged_node()) run_all();
+    const bool ran = ret > 0 && any_tagged_node();
+    if (ran) run_all();
     face_close();
+    if (ran) report_end(0);
     return 0;
 }

@@ -9,6 +9,7 @@ int rushpoll_main(int argc, char **argv);
 struct START_STATE {
     int AUTOMATED = 0;
     int BADTIME = 0;
+    int NODE_ARGS = 0; // node arguments given
 };
 
 // Step 4: applies the arguments in order to the globals. Stops early only

@@ -13,6 +13,7 @@
 #include "messages/shell.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "run/address.h"
 #include "run/bags.h"
 #include "run/ezconfig.h"
 #include "run/sort.h"
@@ -457,9 +458,21 @@ void leave_editor() {
     preserve_screen(80, 25);
 }
 
+// A net or node typed shorter than three digits gets its leading zeros as
+// the entry is left, so that MDRIVER and the logs see 104/004.
+void pad_node(FIELD *f) {
+    char value[FIELD_MAX_LEN + 1];
+    get_field(f, value);
+    if (std::strlen(value) < 6) return;
+    const bool net = pad_address_part(value);
+    const bool node = pad_address_part(value + 3);
+    if (net || node) init_field(f, value);
+}
+
 void edit_node(int m) {
     if (edit_observer_) edit_observer_(node_field(m));
     edit_field(node_field(m), 15, 4, -1, -1);
+    pad_node(node_field(m));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "config/config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
-#include "pc/face.h"
 #include "pc/transcript.h"
 #include "window/keyboard.h"
 #include "window/video.h"
@@ -20,6 +19,8 @@ WINDOW *w8 = nullptr;
 void (*info_tone_observer_)(unsigned hz, unsigned ms) = nullptr;
 
 namespace {
+
+int g_broken_off = 0; // see info_window_broken_off
 
 // The window keeps pointing at these after a message returns.
 BORDER b8;
@@ -187,9 +188,9 @@ std::string trimmed(const std::string &s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// Without a terminal the box is never seen: its lines go to the event log.
+// The box's lines for the event log (and, without a terminal, where it is
+// never seen, for standard output).
 void log_message(const MESSAGE &m) {
-    if (face_has_terminal()) return;
     std::string out;
     for (const MSG_LINE &l : m.lines) {
         if (l.text == nullptr) break;
@@ -240,6 +241,10 @@ unsigned count_down(const MESSAGE &m) {
 
 } // namespace
 
+int info_window_broken_off() {
+    return g_broken_off;
+}
+
 int info_window(int opt) {
     curs(0);
     const MESSAGE *m = find_message(opt);
@@ -260,13 +265,17 @@ int info_window(int opt) {
     case ENDING::wait: con_sleep(static_cast<unsigned>(m->seconds)); break;
     case ENDING::countdown_4:
         if (count_down(*m) != ENTER) {
+            g_broken_off = opt;
             curs(1);
             return 1;
         }
         break;
     case ENDING::countdown_5:
         // Any key but Enter ends the run where it stands.
-        if (count_down(*m) != ENTER) dos_exit(0);
+        if (count_down(*m) != ENTER) {
+            g_broken_off = opt;
+            dos_exit(0);
+        }
         if (w8) hide_window(w8);
         break;
     case ENDING::any_key:

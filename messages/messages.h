@@ -12,10 +12,13 @@ extern WINDOW *w8;
 // Shows message `opt` in the message window (w8); some messages end the
 // program (exit codes as each message gives).
 //
-// Without a terminal nothing is seen, so each message shown also writes its
-// text lines (rows 3 to 8, each with its outer blanks trimmed, joined by one
-// blank) once to standard output as one plain line, for the event log.
+// Each message shown also writes its text lines (rows 3 to 8, each with its
+// outer blanks trimmed, joined by one blank) once to the transcript as one
+// plain line: standard output without a terminal, the log always.
 int info_window(int opt);
+// The number of the last message whose count-down a key other than Enter
+// broke off (4 or 5), or 0.
+int info_window_broken_off();
 
 // Observer of the count-down beeps (frequency, length in ms); null unless a
 // test installs one. The tones themselves always go to the speaker.

@@ -55,10 +55,7 @@ int ansi_colour(int bios) {
 // Without a terminal the text is part of the transcript; with one (handed
 // over to a child, or before the screen is up) it shows on the normal screen.
 void write_stdout(const char *text) {
-    if (!face_has_terminal()) {
-        transcript_text(text);
-        return;
-    }
+    if (!face_has_terminal()) return; // the transcript has it
     int fg = g_con.attr & 0x0F;
     if (fg != 7 && isatty(STDOUT_FILENO))
         std::printf("\x1b[%dm%s\x1b[0m", ansi_colour(fg), text);
@@ -116,6 +113,9 @@ void con_textcolor(int color) {
 }
 
 void con_cputs(const char *text) {
+    // The transcript takes it either way: standard output without a
+    // terminal, the log always.
+    transcript_text(text);
     if (face_console_write(text, g_con.attr)) {
         bios_get_cursor(); // the face moved it
         return;

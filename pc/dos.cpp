@@ -59,8 +59,13 @@ void dos_perror(const char *prefix) {
 namespace {
 
 std::vector<int (*)(int)> g_exit_hooks;
+int g_exit_code = -1;
 
 } // namespace
+
+int dos_exit_code() {
+    return g_exit_code;
+}
 
 void dos_at_exit(int (*hook)(int code)) {
     for (auto h : g_exit_hooks)
@@ -80,6 +85,7 @@ int dos_run_exit_hooks(int code) {
 
 void dos_exit(int code) {
     code = dos_run_exit_hooks(code);
+    g_exit_code = code;
     transcript_flush();
     face_close();
     std::fflush(nullptr);

@@ -164,3 +164,6 @@ void dos_perror(const char *prefix);
 void dos_at_exit(int (*hook)(int code));
 // The hooks alone (a normal end that returns from main).
 int dos_run_exit_hooks(int code);
+// The code dos_exit is ending the program with (for its exit hooks); -1
+// before.
+int dos_exit_code();

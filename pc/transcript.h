@@ -1,8 +1,13 @@
 // The run's transcript: what a sysop reads of a run without a screen (cron,
 // a BBS event). Console text and message windows become plain lines on
 // standard output: no CR, BEL or other control byte, characters shown as
-// their code page 437 glyphs in UTF-8. Nothing is written while a terminal
-// is in use. A closed standard output is no error.
+// their code page 437 glyphs in UTF-8. Nothing is written to standard output
+// while a terminal is in use. A closed standard output is no error.
+//
+// The log (RUSHPOLL_LOG): every transcript line, terminal or not, and the
+// run's report, appended with the date and time, one event a line. It never
+// stops a run: a log that cannot be opened or written gives one warning on
+// standard error and the run goes on without it.
 #pragma once
 #include <string>
 
@@ -13,8 +18,22 @@ void transcript_text(const std::string &cp437);
 // One whole line (a message window, a note of the run's own): ends a
 // waiting console line first.
 void transcript_line(const std::string &cp437);
+// A line of the run's report: to standard output also with a terminal (the
+// screen has been given back by then), and to the log.
+void transcript_report(const std::string &cp437);
 // Ends a waiting console line (before a child program writes, at exit).
 void transcript_flush();
+// The last line the transcript took (console or message), plain; "" before.
+const std::string &transcript_last();
+// The line before it.
+const std::string &transcript_before_last();
 // The UTF-8 text of code page 437 bytes as the transcript shows it, with the
 // rule of transcript_text (a last line without LF counts as a line).
 std::string transcript_plain(const std::string &cp437);
+
+// Opens the log named by RUSHPOLL_LOG (a host path; a relative one from the
+// directory the program was started in), appending; nothing when it is not
+// set. A second call does nothing.
+void transcript_open_log();
+// Closes the log (tests).
+void transcript_close_log();

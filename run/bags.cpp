@@ -13,6 +13,7 @@
 #include "pc/run_signals.h"
 #include "run/callblock.h"
 #include "run/files.h"
+#include "run/tally.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ int run_mdist() {
                             .c_str());
             dos_exit(3);
         }
+        ++TALLY.mdist;
     }
     return 0;
 }

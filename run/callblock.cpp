@@ -1,5 +1,6 @@
 #include "run/callblock.h"
 
+#include <cstdio>
 #include <string>
 
 #include "run/files.h"
@@ -14,27 +15,50 @@ const std::string SPARE_LINE = std::string(38, ' ') + "\n";
 
 } // namespace
 
+std::string node_line_text(const NODE_ENTRY &e, const char *closing) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  %c%c%c/%c%c%c, %.02d:%.02d-%s %13.13s  \n", e.net[0],
+                  e.net[1], e.net[2], e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min,
+                  closing, e.modifiers);
+    return line;
+}
+
+std::string run_node_line_text(const NODE_ENTRY &e) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  %c%c%c/%c%c%c, %.02d:%.02d-%.02d:%.02d %13.13s  \n",
+                  e.net[0], e.net[1], e.net[2], e.node[0], e.node[1], e.node[2], start.ti_hour,
+                  start.ti_min, end.ti_hour, end.ti_min, e.modifiers);
+    return line;
+}
+
+std::string first_block_end_text() {
+    std::string text = END_LINE_FIRST;
+    for (int n = 0; n < TOT_TAG; ++n)
+        text += SPARE_LINE;
+    return text;
+}
+
+std::string block_end_text(int lines) {
+    std::string text = END_LINE_REWRITE;
+    for (int n = lines; n < TOT_TAG; ++n)
+        text += SPARE_LINE;
+    return text;
+}
+
 void write_node_line(DOSFILE *f, const NODE_ENTRY &e, const char *closing) {
-    dos_fprintf(f, "  %c%c%c/%c%c%c, %.02d:%.02d-%s %13.13s  \n", e.net[0], e.net[1], e.net[2],
-                e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, closing, e.modifiers);
+    dos_fputs(node_line_text(e, closing).c_str(), f);
 }
 
 void write_run_node_line(DOSFILE *f, const NODE_ENTRY &e) {
-    dos_fprintf(f, "  %c%c%c/%c%c%c, %.02d:%.02d-%.02d:%.02d %13.13s  \n", e.net[0], e.net[1],
-                e.net[2], e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, end.ti_hour,
-                end.ti_min, e.modifiers);
+    dos_fputs(run_node_line_text(e).c_str(), f);
 }
 
 void write_first_block_end(DOSFILE *f) {
-    dos_fputs(END_LINE_FIRST.c_str(), f);
-    for (int n = 0; n < TOT_TAG; ++n)
-        dos_fputs(SPARE_LINE.c_str(), f);
+    dos_fputs(first_block_end_text().c_str(), f);
 }
 
 void write_block_end(DOSFILE *f, int lines) {
-    dos_fputs(END_LINE_REWRITE.c_str(), f);
-    for (int n = lines; n < TOT_TAG; ++n)
-        dos_fputs(SPARE_LINE.c_str(), f);
+    dos_fputs(block_end_text(lines).c_str(), f);
 }
 
 DosFile open_block() {

@@ -3,8 +3,16 @@
 // between MDRIVER starts.
 #pragma once
 
+#include <string>
+
 #include "config/config.h"
 #include "pc/dos.h"
+
+// The lines as text ("\n" line ends), for the file and for the plan.
+std::string node_line_text(const NODE_ENTRY &e, const char *closing);
+std::string run_node_line_text(const NODE_ENTRY &e);
+std::string first_block_end_text();
+std::string block_end_text(int lines);
 
 // A node line whose window runs from `start` to the text `closing`.
 void write_node_line(DOSFILE *f, const NODE_ENTRY &e, const char *closing);

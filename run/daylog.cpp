@@ -103,6 +103,10 @@ int strnicmp_(const char *a, const char *b, int n) {
     return 0;
 }
 
+bool line_names_node(const char *line, const char *address) {
+    return strnicmp_(line, address, 7) == 0;
+}
+
 int chk_allcalled() {
     int this_pri = 0;
     const std::string log_path = gt_file("GTNETDAY.LOG");
@@ -129,7 +133,7 @@ int chk_allcalled() {
         if (NETFILE) {
             char NETLOG[40];
             while (dos_fgets(NETLOG, 40, NETFILE.get()))
-                if (strnicmp_(NETLOG, OUTBOUND, 7) == 0) reached = true;
+                if (line_names_node(NETLOG, OUTBOUND)) reached = true;
             if (dos_ferror(NETFILE.get())) {
                 errno = dos_ferror(NETFILE.get());
                 read_failed(log_path);

@@ -19,5 +19,10 @@ void say_comb_failure();
 // earlier run's log could not be put back.
 int set_aside_daylog();
 
+// The run's test for a node reached: the line of GTNETDAY.LOG (as read in
+// pieces of at most 39 characters) begins with `address`, seven characters
+// net "/" node, without regard to case.
+bool line_names_node(const char *line, const char *address);
+
 // Case-insensitive comparison of the first `n` characters (DOS strnicmp).
 int strnicmp_(const char *a, const char *b, int n);

@@ -26,8 +26,18 @@ void error_opening(const std::string &path) {
     dos_exit(2);
 }
 
+namespace {
+std::string g_reason;
+}
+
 void say_reason(int err) {
-    if (err) con_cprintf("%s\r\n", std::strerror(err));
+    if (!err) return;
+    g_reason = std::strerror(err);
+    con_cprintf("%s\r\n", g_reason.c_str());
+}
+
+const std::string &last_reason() {
+    return g_reason;
 }
 
 void say_io_failure(const char *what, const std::string &path, int err) {

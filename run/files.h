@@ -24,3 +24,5 @@ void say_io_failure(const char *what, const std::string &path, int err);
 // The reason of a failed open (errno) as a line of its own after the
 // message that names the file.
 void say_reason(int err);
+// The reason last said so ("" before).
+const std::string &last_reason();

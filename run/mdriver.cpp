@@ -13,6 +13,8 @@
 #include "run/callblock.h"
 #include "run/daylog.h"
 #include "run/files.h"
+#include "run/report.h"
+#include "run/tally.h"
 #include "run/times.h"
 
 namespace {
@@ -27,6 +29,7 @@ bool times_up(bool check_priority) {
     TIME_OF_DAY now;
     gettime(&now);
     if (passed(now, end.ti_hour, end.ti_min)) {
+        report_time_up();
         info_window(6);
         dos_exit(0);
     }
@@ -53,6 +56,7 @@ int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const 
         con_cprintf(fmt, name.c_str());
         dos_exit(3);
     }
+    report_mdriver();
     return ret;
 }
 
@@ -61,12 +65,15 @@ void recon_loop(const std::string &MDRIV) {
     int ret = 255;
     while (ret == 255) {
         const std::string driv_line = mdriver_args(true);
-        if (chk_allcalled() == 1) break;
+        if (chk_allcalled() == 1) {
+            report_all_reached();
+            break;
+        }
         ret = start_mdriver(MDRIV, driv_line, "\n\n\r Unable to Execute %s\n\n\r", name);
         if (times_up(true)) ret = 0;
         if (ret == 255) {
             REC_BAG = 1;
-            dos_system("G_UNPAK.BAT");
+            if (dos_system("G_UNPAK.BAT") >= 0) ++TALLY.gunpak;
             run_signals_check();
             times_up(false);
             ret = chk_allcalled();
@@ -85,7 +92,10 @@ void recon_loop(const std::string &MDRIV) {
             if (ret == 0) {
                 ret = chk_absolute();
                 con_clrscr();
-                if (ret == 0) ret = 255;
+                if (ret == 0)
+                    ret = 255;
+                else
+                    report_calling_done();
             }
         }
     }
@@ -103,6 +113,7 @@ void plain_loop(const std::string &MDRIV) {
             if (edit_level() > 0) break;
         }
     }
+    report_calling_done();
 }
 
 } // namespace

@@ -34,7 +34,7 @@ bool starts_with(const char *line, const char *head) {
 
 } // namespace
 
-void copy_sections(DOSFILE *rte, DOSFILE *out) {
+void copy_sections(DOSFILE *rte, std::string &out) {
     static const char *const SECTIONS[] = {"ROUTING INSTRUCTIONS", "PHONE NO TRANSFORMS",
                                            "LONG DISTANCE", "PURSUIT"};
     char BUFFER[80];
@@ -43,38 +43,33 @@ void copy_sections(DOSFILE *rte, DOSFILE *out) {
         for (const char *head : SECTIONS)
             if (starts_with(BUFFER, head)) section = true;
         if (section) {
-            dos_fputs(BUFFER, out);
+            out += BUFFER;
             while (dos_fgets(BUFFER, 79, rte)) {
-                dos_fputs(BUFFER, out);
+                out += BUFFER;
                 if (starts_with(BUFFER, "END")) {
-                    if (std::strcmp(BUFFER, "END") != 0) dos_fputs("\n", out);
+                    if (std::strcmp(BUFFER, "END") != 0) out += "\n";
                     break;
                 }
             }
         } else if (std::strncmp(BUFFER, "PREFIXES", 7) == 0) {
-            dos_fputs(BUFFER, out);
-            dos_fputs("\n", out);
+            out += BUFFER;
+            out += "\n";
         }
     }
 }
 
-void build_rte() {
-    info_window(2);
-    switch (set_aside_daylog()) {
-    case 0: break;
-    case 2: say_comb_failure(); dos_exit(8);
-    default: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "$$GTND$$.$$$");
-    }
+void copy_sections(DOSFILE *rte, DOSFILE *out) {
+    std::string text;
+    copy_sections(rte, text);
+    dos_fputs(text.c_str(), out);
+}
 
+std::string first_rte() {
     const std::string rte_path = VARS.GTP + cfg_name(CONFIG.RTE_NAME, sizeof CONFIG.RTE_NAME);
     DosFile RTEFILE(dos_fopen(rte_path, "rt"));
     if (!RTEFILE) unable_to_open("\n\n\rERROR! Unable to Open %s\n\r", rte_path);
-    const std::string dat_path = VARS.GTP + "rushpoll.dat";
-    DosFile DATFILE(dos_fopen(dat_path, "wt"));
-    if (!DATFILE) unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", dat_path);
-    dos_at_exit(kill_rte_at_exit);
 
-    dos_fputs("CALL WINDOWS\n", DATFILE.get());
+    std::string text = "CALL WINDOWS\n";
     for (;;) {
         int lines = 0;
         for (int k = 0; k < 40; ++k) {
@@ -85,7 +80,7 @@ void build_rte() {
                 ++TOT_TAG;
                 if (pri == VARS.PRIORITY) {
                     ++lines;
-                    write_node_line(DATFILE.get(), e, closing_time(pri));
+                    text += node_line_text(e, closing_time(pri));
                 }
             }
         }
@@ -93,13 +88,31 @@ void build_rte() {
         if (lines > 0 || VARS.PRIORITY >= '9') break;
         ++VARS.PRIORITY;
     }
-    write_first_block_end(DATFILE.get());
-    copy_sections(RTEFILE.get(), DATFILE.get());
+    text += first_block_end_text();
+    copy_sections(RTEFILE.get(), text);
     if (dos_ferror(RTEFILE.get())) {
         errno = dos_ferror(RTEFILE.get());
         read_failed(rte_path);
     }
-    RTEFILE.reset();
+    return text;
+}
+
+void build_rte() {
+    info_window(2);
+    switch (set_aside_daylog()) {
+    case 0: break;
+    case 2: say_comb_failure(); dos_exit(8);
+    default: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "$$GTND$$.$$$");
+    }
+
+    // The routing file is read (or found missing) before rushpoll.dat is
+    // emptied.
+    const std::string text = first_rte();
+    const std::string dat_path = VARS.GTP + "rushpoll.dat";
+    DosFile DATFILE(dos_fopen(dat_path, "wt"));
+    if (!DATFILE) unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", dat_path);
+    dos_at_exit(kill_rte_at_exit);
+    dos_fputs(text.c_str(), DATFILE.get());
     if (dos_fclose(DATFILE.release()) != 0) write_failed(dat_path);
     con_clrscr();
 }

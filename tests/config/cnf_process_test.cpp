@@ -26,10 +26,12 @@ bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
+// The files a start left in `dir`, the lock file that holds off a second
+// start left out.
 int entries(const std::string &dir) {
     int n = 0;
-    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir))
-        ++n;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        n += e.path().filename() != "RUSHPOLL.LCK";
     return n;
 }
 

@@ -54,7 +54,11 @@ TEST(Process, ShortFileIgnoresArgumentsAndWritesNineCopies) {
     head[0] = static_cast<char>(145);
     head[1] = 0;
     write_file(dir / "KORVALE/RUSHPOLL.CNF", head);
-    run_rushpoll("GTPATH=" + dir.path + "/", "/C3 123/456");
+    // The arguments count for nothing; that a node was asked for is said.
+    RunResult r = run_rushpoll("GTPATH=" + dir.path + "/", "/C3 123/456");
+    EXPECT_EQ(r.status, 10) << r.out;
+    EXPECT_NE(r.out.find("None of the node arguments is in configuration 1"), std::string::npos)
+        << r.out;
     std::string file = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(file.size(), 9036u);
     for (int n = 1; n < 9; ++n)
@@ -78,14 +82,17 @@ TEST(Process, EditorWithoutATerminalEndsWithSixAndSavesNothing) {
     run_rushpoll("GTPATH=" + dir.path + "/", "");
     const std::string before = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(before.size(), 9036u);
-    for (const char *args : {"", "/C3", "12/345 /X"}) {
+    for (const char *args : {"", "/C3", "/X"}) {
         RunResult r;
         r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir.path +
                                  "/ " RP_BINARY " " + args + " 2>&1 >/dev/null </dev/null",
                              &r.out);
         EXPECT_EQ(r.status, 6) << args;
-        EXPECT_EQ(r.out, "Rushpoll needs a terminal for the editor; give node arguments or /NC "
-                         "to run unattended\n")
+        EXPECT_EQ(r.out, std::string(*args == '/' && args[1] == 'X'
+                                         ? "/X is ignored: not /Cn, /NC, /T:hh:mm or net/node\n"
+                                         : "") +
+                             "Rushpoll needs a terminal for the editor; give node arguments or "
+                             "/NC to run unattended\n")
             << args;
         EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.CNF"), before) << args;
     }

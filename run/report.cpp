@@ -1,0 +1,241 @@
+#include "run/report.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/config.h"
+#include "messages/messages.h"
+#include "pc/dos.h"
+#include "pc/transcript.h"
+#include "run/address.h"
+#include "run/bags.h"
+#include "run/daylog.h"
+#include "run/files.h"
+#include "run/tally.h"
+
+namespace {
+
+enum class WHY { none, all_reached, calling_done, time_up };
+
+struct REPORT {
+    bool begun = false;
+    bool given = false;
+    bool hooked = false;
+    TIME_OF_DAY began{};
+    int cnf = 1;
+    WHY why = WHY::none;
+    char why_priority = '1';
+    bool reached[40] = {};
+    std::string when[40];
+};
+REPORT R;
+
+bool tagged_node(int k) {
+    return VARS.USED[k] == 1 && CONFIG.NODE[k].net[0] != ' ';
+}
+
+// The lines of a GTNETDAY.LOG as the run reads them: pieces of at most 39
+// characters.
+std::vector<std::string> log_pieces(const std::string &path) {
+    std::vector<std::string> pieces;
+    DosFile f(dos_fopen(path, "rt"));
+    if (!f) return pieces;
+    char NETLOG[40];
+    while (dos_fgets(NETLOG, 40, f.get()))
+        pieces.emplace_back(NETLOG);
+    return pieces;
+}
+
+std::string trimmed(const std::string &s) {
+    const auto first = s.find_first_not_of(" \t\n");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t\n") - first + 1);
+}
+
+// Marks the tagged nodes `path` lists (those of `only` when given).
+void note_log(const std::string &path, const bool *only) {
+    const std::vector<std::string> pieces = log_pieces(path);
+    for (int k = 0; k < 40; ++k) {
+        if (!tagged_node(k) || R.reached[k] || (only && !only[k])) continue;
+        const std::string address = node_address(CONFIG.NODE[k]);
+        for (const std::string &p : pieces) {
+            if (!line_names_node(p.c_str(), address.c_str())) continue;
+            R.reached[k] = true;
+            R.when[k] = trimmed(p.substr(7));
+            break;
+        }
+    }
+}
+
+// The entries whose node the CALL WINDOWS block of RUSHPOLL.DAT lists.
+void block_nodes(bool *in_block) {
+    DosFile f(dos_fopen(gt_file("RUSHPOLL.DAT"), "rt"));
+    if (!f) return;
+    char line[80];
+    if (!dos_fgets(line, sizeof line, f.get())) return;
+    while (dos_fgets(line, sizeof line, f.get()) && std::strncmp(line, "END", 3) != 0) {
+        if (std::strlen(line) < 9) continue;
+        const std::string address(line + 2, 7);
+        for (int k = 0; k < 40; ++k)
+            if (node_address(CONFIG.NODE[k]) == address) in_block[k] = true;
+    }
+}
+
+void at_exit() {
+    const int code = dos_exit_code();
+    report_end(code >= 0 ? code : 0);
+}
+
+std::string signal_name(int sig) {
+    switch (sig) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGTERM: return "SIGTERM";
+    default: return "signal " + std::to_string(sig);
+    }
+}
+
+bool any_absolute() {
+    for (int k = 0; k < 40; ++k)
+        if (tagged_node(k) && VARS.ABSOLUTE[k] == 1) return true;
+    return false;
+}
+
+std::string why_text(int exit_code) {
+    if (exit_code >= 128) return "ended by " + signal_name(exit_code - 128);
+    if (exit_code == 5) return "the ending time given with /T: had passed";
+    switch (R.why) {
+    case WHY::all_reached:
+        return std::string("all tagged nodes of priority ") + R.why_priority + " were reached";
+    case WHY::time_up: {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02d:%02d", end.ti_hour, end.ti_min);
+        return std::string("the run's time ran out at ") + t;
+    }
+    case WHY::calling_done:
+        if (info_window_broken_off() == 4) return "absolute calling was broken off with a key";
+        if (!cfg_yes(CONFIG.DO_RECON)) return "MDRIVER ran for every tagged priority";
+        return any_absolute()
+                   ? "every tagged priority was called; no bag waits for an absolute node"
+                   : "every tagged priority was called";
+    case WHY::none: break;
+    }
+    if (info_window_broken_off() == 5)
+        return std::string("the count-down before priority ") + static_cast<char>(VARS.PRIORITY) +
+               " was broken off with a key";
+    const std::string &last = transcript_last();
+    // A failed open says its reason on a line of its own.
+    if (!last.empty() && last == last_reason() && !transcript_before_last().empty())
+        return "stopped after \"" + transcript_before_last() + "\" (" + last + ")";
+    if (!last.empty()) return "stopped after \"" + last + "\"";
+    return "stopped";
+}
+
+std::string clock_text(const TIME_OF_DAY &t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.ti_hour, t.ti_min, t.ti_sec);
+    return buf;
+}
+
+std::string times(int n) {
+    return std::to_string(n) + (n == 1 ? " time" : " times");
+}
+
+} // namespace
+
+void report_begin() {
+    report_reset();
+    R.begun = true;
+    gettime(&R.began);
+    R.cnf = CNF_NUM;
+    // What the day's log holds before the run sets it aside (also what an
+    // earlier run that was ended left set aside).
+    for (const char *name : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$COMB$$.$$$"})
+        note_log(gt_file(name), nullptr);
+    if (!R.hooked) R.hooked = std::atexit(at_exit) == 0;
+}
+
+void report_mdriver() {
+    ++TALLY.mdriver;
+    if (ABS_CALLING == 1) {
+        bool in_block[40] = {};
+        block_nodes(in_block);
+        note_log(gt_file("GTNETDAY.LOG"), in_block);
+    } else {
+        note_log(gt_file("GTNETDAY.LOG"), nullptr);
+    }
+}
+
+void report_all_reached() {
+    R.why = WHY::all_reached;
+    R.why_priority = static_cast<char>(VARS.PRIORITY);
+}
+
+void report_calling_done() {
+    R.why = WHY::calling_done;
+}
+
+void report_time_up() {
+    R.why = WHY::time_up;
+}
+
+std::vector<std::string> report_lines(int exit_code) {
+    TIME_OF_DAY now{};
+    gettime(&now);
+    std::vector<std::string> lines;
+    lines.push_back("Run report: configuration " + std::to_string(R.cnf) + ", " +
+                    clock_text(R.began) + " to " + clock_text(now) + ", exit code " +
+                    std::to_string(exit_code));
+    lines.push_back("Run ended: " + why_text(exit_code));
+    std::vector<std::string> seen;
+    for (int k = 0; k < 40; ++k) {
+        if (!tagged_node(k)) continue;
+        const NODE_ENTRY &e = CONFIG.NODE[k];
+        const std::string address = node_address(e);
+        bool listed = false;
+        for (const std::string &s : seen)
+            listed = listed || s == address;
+        if (listed) continue;
+        seen.push_back(address);
+        // Two entries of one node: reached, or absolute, when either is.
+        bool reached = false, absolute = false;
+        std::string when;
+        for (int j = k; j < 40; ++j) {
+            if (!tagged_node(j) || node_address(CONFIG.NODE[j]) != address) continue;
+            if (R.reached[j] && !reached) when = R.when[j];
+            reached = reached || R.reached[j];
+            absolute = absolute || VARS.ABSOLUTE[j] == 1;
+        }
+        std::string line = "Node " + address + ": ";
+        line += reached ? "reached today" : "not reached today";
+        if (reached && !when.empty()) line += " (" + when + ")";
+        if (absolute)
+            line += bag_waiting(e.net, e.node) ? "; absolute, a bag still waits"
+                                               : "; absolute, no bag waits";
+        lines.push_back(line);
+    }
+    lines.push_back("MDRIVER started " + times(TALLY.mdriver) + ", G_UNPAK.BAT run " +
+                    times(TALLY.gunpak) + ", MDIST run " + times(TALLY.mdist));
+    return lines;
+}
+
+void report_end(int exit_code) {
+    if (!R.begun || R.given) return;
+    R.given = true;
+    // The day's log is whole again: without absolute calling every line in
+    // it is a connection.
+    if (ABS_CALLING != 1) note_log(gt_file("GTNETDAY.LOG"), nullptr);
+    for (const std::string &line : report_lines(exit_code))
+        transcript_report(line);
+}
+
+void report_reset() {
+    const bool hooked = R.hooked;
+    R = REPORT{};
+    R.hooked = hooked;
+    TALLY = RUN_TALLY{};
+}
