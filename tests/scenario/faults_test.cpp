@@ -64,8 +64,14 @@ std::string command(const Board &b, const std::string &prefix, const char *args)
 // The kill points of a clean run: each call of `set` (by its number among
 // the calls of its kind) that touches a file of the board, the transcript
 // and the program's own start-up (libraries, locale) left out.
-std::vector<std::pair<std::string, int>> kill_points(const Kind &k, const std::string &set,
-                                                     std::string (*paths)(const Board &)) {
+struct Point {
+    std::string call;
+    int when;
+    std::string line; // as the clean run made it
+};
+
+std::vector<Point> kill_points(const Kind &k, const std::string &set,
+                               std::string (*paths)(const Board &)) {
     Board b;
     k.setup(b);
     b.write_config();
@@ -73,16 +79,20 @@ std::vector<std::pair<std::string, int>> kill_points(const Kind &k, const std::s
     run_shell(
         command(b, "strace -qq -y -o " + trace + " -e trace=" + set + paths(b) + " ", k.args));
     std::map<std::string, int> calls;
-    std::vector<std::pair<std::string, int>> points;
+    std::vector<Point> points;
     std::istringstream in(read_file(trace));
     for (std::string line; std::getline(in, line);) {
         const size_t paren = line.find('(');
         if (paren == std::string::npos || line[0] == '-') continue;
         const std::string call = line.substr(0, paren);
         const int n = ++calls[call];
-        if (line.find(b.dir.path) != std::string::npos &&
+        // Opens that only read are left out: a kill there is a kill at
+        // the call before.
+        const bool reads = call == "openat" && line.find("O_WRONLY") == std::string::npos &&
+                           line.find("O_RDWR") == std::string::npos;
+        if (!reads && line.find(b.dir.path) != std::string::npos &&
             line.find(b.dir.path + "/transcript") == std::string::npos)
-            points.push_back({call, n});
+            points.push_back({call, n, line.substr(0, 160)});
     }
     return points;
 }
@@ -162,19 +172,19 @@ TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
     std::vector<std::unique_ptr<Outcome>> outcomes;
     std::vector<std::function<void()>> jobs;
     for (const Kind &k : KINDS) {
-        for (const auto &[call, when] : kill_points(k, set, no_paths)) {
+        for (const Point &p : kill_points(k, set, no_paths)) {
             {
                 outcomes.push_back(std::make_unique<Outcome>());
                 Outcome *o = outcomes.back().get();
-                o->what = std::string(k.name) + ": killed at " + call + " " + std::to_string(when);
-                jobs.push_back([o, &k, call, when] {
+                o->what = std::string(k.name) + ": killed at " + p.line;
+                jobs.push_back([o, &k, p] {
                     Board b;
                     k.setup(b);
                     b.write_config();
                     o->status =
                         run_shell(command(b,
-                                          "strace -qq -o /dev/null -e inject=" + call +
-                                              ":signal=KILL:when=" + std::to_string(when) + " ",
+                                          "strace -qq -o /dev/null -e inject=" + p.call +
+                                              ":signal=KILL:when=" + std::to_string(p.when) + " ",
                                           k.args));
                     o->rerun = run_shell(command(b, "", k.args));
                     o->problems = log_problems(b);
@@ -191,11 +201,11 @@ TEST(Faults, DiskFullAtEveryWriteToAFile) {
     std::vector<std::unique_ptr<Outcome>> outcomes;
     std::vector<std::function<void()>> jobs;
     for (const Kind &k : KINDS) {
-        for (const auto &[call, when] : kill_points(k, "write", own_files)) {
+        for (const Point &p : kill_points(k, "write", own_files)) {
             outcomes.push_back(std::make_unique<Outcome>());
             Outcome *o = outcomes.back().get();
-            o->what = std::string(k.name) + ": disk full at write " + std::to_string(when);
-            jobs.push_back([o, &k, when] {
+            o->what = std::string(k.name) + ": disk full at " + p.line;
+            jobs.push_back([o, &k, p] {
                 Board b;
                 k.setup(b);
                 b.write_config();
@@ -203,7 +213,7 @@ TEST(Faults, DiskFullAtEveryWriteToAFile) {
                     run_shell(command(b,
                                       "strace -qq -o /dev/null -e inject=write:error=ENOSPC:"
                                       "when=" +
-                                          std::to_string(when) + own_files(b) + " ",
+                                          std::to_string(p.when) + own_files(b) + " ",
                                       k.args));
                 o->rerun = run_shell(command(b, "", k.args));
                 o->problems = log_problems(b);
