@@ -185,7 +185,7 @@ struct SCRATCH {
     SCRATCH() {
         std::string base = env_text("TMPDIR");
         if (base.empty() || !shell_safe(base, true)) base = "/tmp";
-        std::string templ = base + "/rushpoll-XXXXXX";
+        std::string templ = base + "/rushpoll-dosbox-XXXXXX";
         std::vector<char> buf(templ.begin(), templ.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data())) dir = buf.data();
