@@ -409,11 +409,9 @@ int dosbox_run(const std::string &host, const std::string &tail) {
 
     const std::string bat_path = scratch.dir + "/" + BATCH;
     std::string conf_path = conf;
-    if (conf_path.empty()) {
-        conf_path = scratch.dir + "/" + NO_CONF;
-        if (!write_text_file(conf_path, "")) return refuse("cannot write " + conf_path, errno);
-    }
-    if (!write_text_file(bat_path, bat)) return refuse("cannot write " + bat_path, errno);
+    if (conf_path.empty()) conf_path = scratch.dir + "/" + NO_CONF;
+    if ((conf.empty() && !write_text_file(conf_path, "")) || !write_text_file(bat_path, bat))
+        return refuse("cannot write " + bat_path + ": " + std::strerror(errno), errno);
 
     const std::vector<std::string> argv = {dosbox,
                                            "-conf",

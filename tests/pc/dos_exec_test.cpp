@@ -3,10 +3,13 @@
 #include "dos_fixture.h"
 #include "pc/dos.h"
 #include "pc/dosbox.h"
+#include "pc/run_signals.h"
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -171,7 +174,7 @@ class DosboxStart : public DosExec {
   protected:
     SavedEnv more_{{"GTPATH", "PROMPT", "RUSHPOLL_DOSBOX", "RUSHPOLL_DOSBOX_CONF",
                     "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC",
-                    "SDL_VIDEODRIVER", "DISPLAY", "TMPDIR"}};
+                    "SDL_VIDEODRIVER", "DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
     std::string rec;
 
     DosboxStart() {
@@ -264,7 +267,8 @@ TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
     dos_prog("MDRIVER.COM");
     setenv("PROMPT", "$p$g", 1);
     setenv("RP_TEST_VAR", "50%", 1);
-    setenv("RUSHPOLL_DOS_ENV", "RP_TEST_VAR, NOT_SET;PATHX", 1);
+    setenv("RP_BAD_VAR", "a|b", 1); // DOS would read a pipe: left out
+    setenv("RUSHPOLL_DOS_ENV", "RP_TEST_VAR, NOT_SET;RP_BAD_VAR", 1);
     setenv("RUSHPOLL_DRIVE_D", (t / "my bbs/gt").c_str(), 1);
     const std::string tail = " 9:05 09:35 09:35 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20 ";
     testing::internal::CaptureStdout();
@@ -393,4 +397,84 @@ TEST_F(DosboxStart, TheShellStaysTheHostsAndTheConfAndWindowAreTheSysops) {
     const std::string env = read_file(rec + "/ENV");
     EXPECT_NE(env.find("SDL_VIDEODRIVER=x11\n"), std::string::npos);
     EXPECT_EQ(env.find("SDL_AUDIODRIVER=dummy"), std::string::npos);
+}
+
+TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
+    dos_prog("MDRIVER.COM");
+    dos_prog("LONGNAME12.COM");
+    fs::create_directories(t / "d");
+    fs::create_directories(t / "gt");
+    fs::create_directories(t / "a>b");
+    write_script(t / "gt/MDRIVER.COM", "\xb8\x00\x4c\xcd\x21", false);
+    auto map_letters = [&](char last) {
+        for (char l = 'D'; l <= last; ++l)
+            setenv((std::string("RUSHPOLL_DRIVE_") + l).c_str(), (t / "d").c_str(), 1);
+    };
+    struct Case {
+        std::function<void()> setup;
+        std::string program;
+        std::string says;
+    } cases[] = {
+        {[] {}, "C:\\GT\\LONGNAME12.COM", "DOS cannot name the program LONGNAME12.COM"},
+        {[] { setenv("TMPDIR", "/nonexistent", 1); }, "C:\\GT\\MDRIVER.COM",
+         "no temporary directory"},
+        {[&] { map_letters('Y'); }, "C:\\GT\\MDRIVER.COM",
+         "no drive letter is free for the exit code"},
+        {[&] {
+             map_letters('X');
+             setenv("GTPATH", (t / "gt/").c_str(), 1);
+         },
+         "C:\\GT\\MDRIVER.COM", "no drive letter is free for " + (t / "gt/")},
+        {[&] { map_letters('X'); }, t / "gt/MDRIVER.COM",
+         "no drive letter is free for its directory"},
+        {[&] {
+             fs::create_directories(t / "a>b/gt");
+             write_script(t / "a>b/gt/MDRIVER.COM", "\xb8\x00\x4c\xcd\x21", false);
+             setenv("RUSHPOLL_DRIVE_C", (t / "a>b").c_str(), 1);
+         },
+         "C:\\GT\\MDRIVER.COM", "DOSBox cannot mount " + canon(t / "a>b")},
+        {[&] { write_script(t / "fakebox", "#!/nonexistent/sh\n"); }, "C:\\GT\\MDRIVER.COM",
+         "which did not start (" + (t / "fakebox") + ": No such file or directory)"},
+    };
+    for (Case &c : cases) {
+        SavedEnv again(dos_env_names());
+        SavedEnv also({"TMPDIR", "GTPATH"});
+        c.setup();
+        dos_setdisk(2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dos_spawn(c.program, c.program, ""), -1) << c.says;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(rec + "/ARGV")) << c.says;
+    }
+
+    // A disk that takes no more: the batch cannot be written.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    testing::internal::CaptureStderr();
+    const int r = dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(r, -1);
+    EXPECT_NE(err.find("cannot write "), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(rec + "/ARGV"));
+}
+
+TEST_F(DosboxStart, EndedBySignal) {
+    dos_prog("MDRIVER.COM");
+    // DOSBox killed: the signal, never 255 and never "cannot be started".
+    write_script(t / "fakebox", "#!/bin/sh\nkill -TERM $$\nsleep 5\n");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
+    // An ending signal of the run goes on to DOSBox, which then ends in
+    // good order but without the exit code: the run's signal is the result.
+    write_script(t / "fakebox",
+                 "#!/bin/sh\ntrap 'exit 0' TERM\nkill -TERM $PPID\nsleep 5 &\nwait\n");
+    run_signals_arm();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
+    EXPECT_EQ(run_signals_pending(), SIGTERM);
 }
