@@ -13,6 +13,12 @@
 
 namespace {
 
+volatile sig_atomic_t g_interrupt = 0;
+
+void note_interrupt(int sig) {
+    g_interrupt = sig;
+}
+
 std::vector<char *> c_strings(const std::vector<std::string> &strings) {
     std::vector<char *> v;
     for (const auto &s : strings)
@@ -53,13 +59,20 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
     std::vector<char *> envp;
     if (io.env) envp = c_strings(*io.env);
 
-    struct sigaction ign {};
+    // Interrupts are the child's; we only note them (one we ignore stays
+    // ignored).
+    struct sigaction note {};
+    note.sa_handler = note_interrupt;
+    sigemptyset(&note.sa_mask);
+    struct sigaction ign = note;
     ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
     struct sigaction old_int {
     }, old_quit{};
-    sigaction(SIGINT, &ign, &old_int);
-    sigaction(SIGQUIT, &ign, &old_quit);
+    sigaction(SIGINT, nullptr, &old_int);
+    sigaction(SIGQUIT, nullptr, &old_quit);
+    sigaction(SIGINT, old_int.sa_handler == SIG_IGN ? &ign : &note, nullptr);
+    sigaction(SIGQUIT, old_quit.sa_handler == SIG_IGN ? &ign : &note, nullptr);
+    g_interrupt = 0;
     sigset_t chld, old_mask;
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
@@ -110,4 +123,8 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 256 + WTERMSIG(status);
     return -1;
+}
+
+int child_interrupt() {
+    return g_interrupt;
 }

@@ -14,8 +14,12 @@ struct CHILD_IO {
 
 // Runs `exe` with `args` (args[0] is the program name; no shell reads them)
 // and waits for it. Meanwhile the terminal is handed over, SIGINT and
-// SIGQUIT are ignored here and an ending signal of the run goes on to the
-// child. Returns its exit code 0-255, 256 + N when signal N ended it, or -1
-// with errno set when it could not be started.
+// SIGQUIT only reach the child (here they are noted, see child_interrupt)
+// and an ending signal of the run goes on to the child. Returns its exit code 0-255, 256 + N when
+// signal N ended it, or -1 with errno set when it could not be started.
 int child_run(const std::string &exe, const std::vector<std::string> &args,
               const CHILD_IO &io = {});
+
+// The interrupt (SIGINT or SIGQUIT) that arrived while the last child ran,
+// or 0.
+int child_interrupt();

@@ -448,7 +448,8 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         log.line("DOSBox was ended by signal " + std::to_string(ended - 256));
         return 128 + (ended - 256);
     }
-    if (const int sig = run_signals_pending()) {
+    // Ctrl-C on the terminal ends DOSBox in good order, without the code.
+    if (const int sig = run_signals_pending() ? run_signals_pending() : child_interrupt()) {
         log.line("DOSBox ended after signal " + std::to_string(sig));
         return 128 + sig;
     }

@@ -474,6 +474,11 @@ TEST_F(DosboxStart, EndedBySignal) {
     // good order but without the exit code: the run's signal is the result.
     write_script(t / "fakebox",
                  "#!/bin/sh\ntrap 'exit 0' TERM\nkill -TERM $PPID\nsleep 5 &\nwait\n");
+    // An interrupt (Ctrl-C reaches DOSBox and us alike) likewise.
+    write_script(t / "fakebox", "#!/bin/sh\nkill -INT $PPID\nexit 0\n");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGINT);
+    write_script(t / "fakebox",
+                 "#!/bin/sh\ntrap 'exit 0' TERM\nkill -TERM $PPID\nsleep 5 &\nwait\n");
     run_signals_arm();
     EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
     EXPECT_EQ(run_signals_pending(), SIGTERM);
