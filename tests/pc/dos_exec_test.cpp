@@ -174,7 +174,7 @@ class DosboxStart : public DosExec {
   protected:
     SavedEnv more_{{"GTPATH", "PROMPT", "RUSHPOLL_DOSBOX", "RUSHPOLL_DOSBOX_CONF",
                     "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC",
-                    "SDL_VIDEODRIVER", "DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
+                    "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
     std::string rec;
 
     DosboxStart() {
@@ -397,6 +397,11 @@ TEST_F(DosboxStart, TheShellStaysTheHostsAndTheConfAndWindowAreTheSysops) {
     const std::string env = read_file(rec + "/ENV");
     EXPECT_NE(env.find("SDL_VIDEODRIVER=x11\n"), std::string::npos);
     EXPECT_EQ(env.find("SDL_AUDIODRIVER=dummy"), std::string::npos);
+    // Asked for, but there is no display to show it on.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDIST.COM", "MDIST.COM", ""), 0);
+    EXPECT_NE(read_file(rec + "/ENV").find("SDL_VIDEODRIVER=dummy\n"), std::string::npos);
 }
 
 TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
