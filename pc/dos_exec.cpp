@@ -1,17 +1,15 @@
 // Child programs and the command interpreter. Arguments are split from the
 // DOS command tail and handed over as they are: no shell ever reads them.
+#include "pc/child.h"
 #include "pc/dos.h"
 #include "pc/dos_names.h"
-#include "pc/face.h"
-#include "pc/run_signals.h"
+#include "pc/dosbox.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,93 +30,52 @@ std::vector<std::string> split_tail(const std::string &tail) {
     return words;
 }
 
-std::vector<char *> c_argv(std::vector<std::string> &args) {
-    std::vector<char *> v;
-    for (auto &a : args)
-        v.push_back(a.data());
-    v.push_back(nullptr);
-    return v;
+// How a child program starts: a host executable (ELF, or "#!") directly;
+// else a .COM, .EXE or .BAT is a DOS program for DOSBox; anything else
+// cannot be started. A file we cannot read is left to exec to judge.
+enum class START { host, dos, none };
+
+bool has_dos_extension(const std::string &host) {
+    const size_t slash = host.find_last_of('/');
+    const std::string name = host.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() < 5 || name[name.size() - 4] != '.') return false;
+    const std::string ext = name.substr(name.size() - 4);
+    return dos_same_name_(ext, ".COM") || dos_same_name_(ext, ".EXE") ||
+           dos_same_name_(ext, ".BAT");
 }
 
-// Runs `exe` with `args` (args[0] is the program name) and waits, the way
-// system() does: SIGINT and SIGQUIT ignored here meanwhile, SIGCHLD held.
-// An exec that fails comes back through a close-on-exec pipe.
-int run_child(const std::string &exe, std::vector<std::string> args) {
-    std::vector<std::string> sh_args = {"/bin/sh", exe};
-    sh_args.insert(sh_args.end(), args.begin() + 1, args.end());
-    std::vector<char *> argv = c_argv(args);
-    std::vector<char *> sh_argv = c_argv(sh_args);
+START start_of(const std::string &host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return START::host;
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return START::host;
+    unsigned char head[4] = {};
+    ssize_t n;
+    do {
+        n = read(fd, head, sizeof head);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n < 0) return START::host;
+    if (n >= 2 && head[0] == '#' && head[1] == '!') return START::host;
+    if (n == 4 && std::memcmp(head,
+                              "\x7f"
+                              "ELF",
+                              4) == 0)
+        return START::host;
+    return has_dos_extension(host) ? START::dos : START::none;
+}
 
-    int pfd[2];
-    if (pipe2(pfd, O_CLOEXEC) != 0) return -1;
+int run_host(const std::string &exe, const std::vector<std::string> &args) {
+    const int r = child_run(exe, args);
+    return r >= 256 ? 128 + (r - 256) : r;
+}
 
-    std::fflush(nullptr);
-    face_before_child();
-
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    struct sigaction old_int {
-    }, old_quit{};
-    sigaction(SIGINT, &ign, &old_int);
-    sigaction(SIGQUIT, &ign, &old_quit);
-    sigset_t chld, old_mask;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &chld, &old_mask);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-        close(pfd[0]);
-        execve(exe.c_str(), argv.data(), environ);
-        if (errno == ENOEXEC) execve(sh_argv[0], sh_argv.data(), environ);
-        int e = errno;
-        ssize_t w = write(pfd[1], &e, sizeof e);
-        (void)w;
-        _exit(127);
-    }
-
-    int exec_errno = 0;
-    int status = 0;
-    bool waited = false;
-    if (pid < 0) {
-        exec_errno = errno;
-    } else {
-        close(pfd[1]);
-        pfd[1] = -1;
-        int e = 0;
-        ssize_t r;
-        do {
-            r = read(pfd[0], &e, sizeof e);
-        } while (r < 0 && errno == EINTR);
-        if (r == static_cast<ssize_t>(sizeof e)) exec_errno = e;
-        pid_t w;
-        run_signals_child(pid);
-        do {
-            w = waitpid(pid, &status, 0);
-        } while (w < 0 && errno == EINTR);
-        run_signals_child(0);
-        waited = w == pid;
-    }
-    close(pfd[0]);
-    if (pfd[1] >= 0) close(pfd[1]);
-
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    face_after_child();
-
-    if (exec_errno != 0) {
-        errno = exec_errno;
-        return -1;
-    }
-    if (!waited) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+// The command tail: what follows the first word, as written.
+std::string tail_of(const std::string &command) {
+    size_t i = command.find_first_not_of(" \t");
+    if (i == std::string::npos) return {};
+    i = command.find_first_of(" \t", i);
+    return i == std::string::npos ? std::string() : command.substr(i);
 }
 
 bool is_regular(const std::string &host) {
@@ -176,7 +133,17 @@ int dos_spawn(const std::string &path, const std::string &name, const std::strin
     std::vector<std::string> args = {name};
     for (auto &w : split_tail(tail))
         args.push_back(std::move(w));
-    return run_child(host, std::move(args));
+    switch (start_of(host)) {
+    case START::host: return run_host(host, args);
+    case START::dos:
+        // A DOS COMSPEC: the shell stays the host's.
+        if (dos_same_name_(name, "COMMAND.COM") || dos_same_name_(name, "COMMAND"))
+            return run_host(dos_comspec(), args);
+        return dosbox_run(host, tail);
+    case START::none: break;
+    }
+    errno = ENOEXEC;
+    return -1;
 }
 
 int dos_system(const std::string &command) {
@@ -189,7 +156,7 @@ int dos_system(const std::string &command) {
     if (dos_same_name_(word, "COMMAND.COM") || dos_same_name_(word, "COMMAND")) {
         std::string shell = dos_comspec();
         words[0] = shell;
-        return run_child(shell, std::move(words));
+        return run_host(shell, words);
     }
     std::string host = find_command(word);
     if (host.empty()) {
@@ -197,11 +164,13 @@ int dos_system(const std::string &command) {
         return -1;
     }
     if (host.find('/') == std::string::npos) host = "./" + host;
-    if (access(host.c_str(), X_OK) == 0) return run_child(host, std::move(words));
-    // A batch file without a run bit: the host's interpreter reads it.
-    words[0] = host;
-    words.insert(words.begin(), "sh");
-    return run_child("/bin/sh", std::move(words));
+    switch (start_of(host)) {
+    case START::host: return run_host(host, words);
+    case START::dos: return dosbox_run(host, tail_of(command));
+    case START::none: break;
+    }
+    errno = ENOEXEC;
+    return -1;
 }
 
 std::string dos_comspec() {

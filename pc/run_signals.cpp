@@ -36,6 +36,10 @@ void run_signals_child(pid_t pid) {
     g_child = static_cast<sig_atomic_t>(pid);
 }
 
+void run_signals_note(int sig) {
+    if (g_armed && !g_pending) g_pending = sig;
+}
+
 int run_signals_pending() {
     return g_pending;
 }

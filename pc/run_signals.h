@@ -10,6 +10,8 @@
 void run_signals_arm();
 // The child program now running (0: none): it gets the ending signal too.
 void run_signals_child(pid_t pid);
+// Notes `sig` as if it had come while armed (an interrupt a child took).
+void run_signals_note(int sig);
 // The ending signal noted, or 0.
 int run_signals_pending();
 // Ends the program (dos_exit with 128 + the signal) when one is noted.

@@ -2,10 +2,14 @@
 // shell reads, exit codes, lookup without regard to case.
 #include "dos_fixture.h"
 #include "pc/dos.h"
+#include "pc/dosbox.h"
+#include "pc/run_signals.h"
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -81,9 +85,6 @@ TEST_F(DosExec, FoundWithoutRegardToCaseAndRunFromTheDosPath) {
     write_script(t / "gt/mdriver.com", "#!/bin/sh\nexit 42\n");
     setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
     EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "C:\\GT\\MDRIVER.COM", ""), 42);
-    // A run bit without "#!": the host's shell reads it, as exec does.
-    write_script(t / "gt/plain.com", "exit 7\n");
-    EXPECT_EQ(dos_spawn("C:\\GT\\PLAIN.COM", "PLAIN.COM", ""), 7);
 }
 
 TEST_F(DosExec, ChildrenInheritTheEnvironment) {
@@ -124,9 +125,9 @@ TEST_F(DosExec, CommandInterpreterFindsBatchFilesInCwdThenPath) {
     fs::create_directories(t / "gt");
     fs::create_directories(t / "bin");
     fs::create_directories(t / "elsewhere");
-    // No run bit: run through /bin/sh with its arguments as plain words.
-    write_script(t / "gt/g_unpak.bat",
-                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > UNPAK.OUT\nexit 7\n", false);
+    write_script(
+        t / "gt/g_unpak.bat",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > UNPAK.OUT\nexit 7\n");
     write_script(t / "bin/G_Unpak.Bat", "#!/bin/sh\nexit 8\n");
     setenv("PATH", ("/nonexistent::" + (t / "bin") + ":/usr/bin:/bin").c_str(), 1);
 
@@ -164,4 +165,326 @@ TEST_F(DosExec, ComspecIsTheUsersShell) {
     EXPECT_EQ(dos_system("command"), 9);
     EXPECT_EQ(dos_spawn(dos_comspec(), "COMMAND.COM", ""), 9);
     unsetenv("COMSPEC");
+}
+
+// DOS programs go to DOSBox. A stand-in DOSBox records its command line,
+// its environment and the batch it was given, talks on both streams, and
+// writes FAKE_RC as the exit code unless FAKE_RC is unset.
+class DosboxStart : public DosExec {
+  protected:
+    SavedEnv more_{{"GTPATH", "PROMPT", "RUSHPOLL_DOSBOX", "RUSHPOLL_DOSBOX_CONF",
+                    "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC",
+                    "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
+    std::string rec;
+
+    DosboxStart() {
+        rec = t / "rec";
+        fs::create_directories(rec);
+        write_script(
+            t / "fakebox",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_OUT/ARGV\"\n"
+            "env > \"$FAKE_OUT/ENV\"\necho dosbox chatter\necho more chatter >&2\n"
+            "dir=$(printf '%s\\n' \"$@\" | sed -n 's/^MOUNT [A-Z] \"\\(.*\\)\"$/\\1/p')\n"
+            "printf '%s' \"$dir\" > \"$FAKE_OUT/DIR\"\n"
+            "cp \"$dir/RUSHPOLL.BAT\" \"$FAKE_OUT/BATCH\"\n"
+            "[ -z \"${FAKE_RC+x}\" ] || printf '%s \\r\\n' \"$FAKE_RC\" > "
+            "\"$dir/ERRLEVEL.TXT\"\nexit 0\n");
+        setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
+        setenv("FAKE_OUT", rec.c_str(), 1);
+        setenv("FAKE_RC", "0", 1);
+        unsetenv("RUSHPOLL_DOSBOX_CONF");
+        unsetenv("RUSHPOLL_DOS_ENV");
+        unsetenv("RUSHPOLL_DOSBOX_WINDOW");
+        unsetenv("PROMPT");
+        unsetenv("TMPDIR");
+        // The board: drive C with a blank in its name, GT Power in C:\GT.
+        fs::create_directories(t / "my bbs/gt");
+        setenv("RUSHPOLL_DRIVE_C", (t / "my bbs").c_str(), 1);
+        setenv("GTPATH", "C:\\GT\\", 1);
+        dos_setdisk(2);
+    }
+    std::string dos_prog(const std::string &name,
+                         const std::string &body = "\xb8\x00\x4c\xcd\x21") {
+        write_script(t / ("my bbs/gt/" + name), body, false);
+        return t / ("my bbs/gt/" + name);
+    }
+    // The batch down to the program's line.
+    std::string batch_head() const {
+        std::string b = read_file(rec + "/BATCH");
+        return b.substr(0, b.find("SET RUSHRC=0\r\n"));
+    }
+    std::string mount(char l, const std::string &dir) const {
+        return std::string("MOUNT -u ") + l + "\r\nMOUNT " + l + " \"" + dir + "\"\r\n";
+    }
+};
+
+TEST_F(DosboxStart, WhichWayAChildStarts) {
+    // Host executables start directly whatever their name; DOS names that
+    // are no host executable go to DOSBox; anything else is refused and
+    // never reaches a shell.
+    const std::string marker = "touch '" + (t / "RAN") + "'\nexit 6\n";
+    fs::copy_file("/bin/true", t / "my bbs/gt/ELF.COM");
+    struct Case {
+        const char *name;
+        std::string body;
+        bool run_bit;
+        int result;
+        bool dosbox;
+    } cases[] = {
+        {"SCRIPT.COM", "#!/bin/sh\n" + marker, true, 6, false},
+        {"ELF.COM", "", true, 0, false},
+        {"MDRIVER.COM", "\xb8\x00\x4c\xcd\x21", false, 0, true},
+        {"MDIST.EXE", "MZ", true, 0, true},
+        {"G_UNPAK.BAT", "@echo off\r\n" + marker, true, 0, true},
+        {"g_unpak.bat", "@echo off\r\n" + marker, false, 0, true},
+        {"RUN.SH", marker, true, -1, false},
+        {"NOTES.TXT", marker, true, -1, false},
+        {"PLAIN", marker, true, -1, false},
+    };
+    for (const Case &c : cases) {
+        if (!c.body.empty())
+            write_script(t / ("my bbs/gt/" + std::string(c.name)), c.body, c.run_bit);
+        fs::remove(rec + "/ARGV");
+        fs::remove(t / "RAN");
+        errno = 0;
+        const std::string dos = std::string("C:\\GT\\") + c.name;
+        EXPECT_EQ(dos_spawn(dos, dos, ""), c.result) << c.name;
+        const int err = errno;
+        EXPECT_EQ(fs::exists(rec + "/ARGV"), c.dosbox) << c.name;
+        EXPECT_EQ(fs::exists(t / "RAN"), c.result == 6) << c.name;
+        if (c.result == -1) {
+            EXPECT_EQ(err, ENOEXEC) << c.name;
+        }
+        // The command interpreter decides the same way.
+        fs::remove(rec + "/ARGV");
+        EXPECT_EQ(dos_system(dos), c.result) << c.name;
+        EXPECT_EQ(fs::exists(rec + "/ARGV"), c.dosbox) << c.name;
+    }
+}
+
+TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
+    const std::string root = canon(t / "my bbs");
+    dos_prog("MDRIVER.COM");
+    setenv("PROMPT", "$p$g", 1);
+    setenv("RP_TEST_VAR", "50%", 1);
+    setenv("RP_BAD_VAR", "a|b", 1); // DOS would read a pipe: left out
+    setenv("RUSHPOLL_DOS_ENV", "RP_TEST_VAR, NOT_SET;RP_BAD_VAR", 1);
+    setenv("RUSHPOLL_DRIVE_D", (t / "my bbs/gt").c_str(), 1);
+    const std::string tail = " 9:05 09:35 09:35 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20 ";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "C:\\GT\\MDRIVER.COM", tail), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Mapped drives are mounted whole; the program is named on the drive that
+    // reaches it by the longest way in, here D.
+    EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + mount('D', root + "/gt") +
+                                "SET GTPATH=C:\\GT\\\r\nSET PROMPT=$p$g\r\n"
+                                "SET RP_TEST_VAR=50%%\r\nC:\r\nCD \\\r\nD:\\MDRIVER.COM" +
+                                tail + "\r\n");
+    const std::string batch = read_file(rec + "/BATCH");
+    EXPECT_NE(batch.find("IF ERRORLEVEL 255 SET RUSHRC=255\r\nECHO %RUSHRC% >Y:\\ERRLEVEL.TXT\r\n"),
+              std::string::npos);
+    // DOSBox: headless, no personal configuration, the scratch drive Y, the
+    // batch called, then exit.
+    const std::string dir = read_file(rec + "/DIR");
+    EXPECT_EQ(read_file(rec + "/ARGV"), "-conf\n" + dir +
+                                            "/DOSBOX.CNF\n-c\nMOUNT -u Y\n-c\nMOUNT Y \"" + dir +
+                                            "\"\n-c\nCALL Y:\\RUSHPOLL.BAT\n-c\nEXIT\n");
+    const std::string env = read_file(rec + "/ENV");
+    EXPECT_NE(env.find("SDL_VIDEODRIVER=dummy\n"), std::string::npos);
+    EXPECT_NE(env.find("SDL_AUDIODRIVER=dummy\n"), std::string::npos);
+    // Its chatter is in the log, never on our streams; the scratch is gone.
+    EXPECT_EQ(out, "DOSBox ran D:\\MDRIVER.COM: exit code 0\n");
+    const std::string log = read_file(t / "my bbs/gt/RUSHPOLL.DBX");
+    EXPECT_NE(log.find("dosbox chatter\nmore chatter\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("exit code 0\n"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(DosboxStart, GtpathAndDirectoriesDosCannotReach) {
+    const std::string root = canon(t / "my bbs");
+    fs::create_directories(t / "gt");
+    fs::create_directories(t / "my bbs/gt power");
+    struct Case {
+        std::string gtpath, program, expect;
+    } cases[] = {
+        // A host GTPATH under a mapped drive keeps its drive.
+        {root + "/gt/", "C:\\GT\\MDIST.COM",
+         "SET GTPATH=C:\\GT\\\r\nC:\r\nCD \\\r\nC:\\GT\\MDIST.COM\r\n"},
+        // Under none: a letter of its own; the program is reached there too.
+        {t / "gt", t / "gt/MDIST.COM",
+         mount('X', canon(t / "gt")) + "SET GTPATH=X:\\\r\nC:\r\nCD \\\r\nX:\\MDIST.COM\r\n"},
+        // A directory DOS cannot spell (not an 8.3 name) is one more such.
+        {root + "/gt power/", root + "/gt power/MDIST.COM",
+         mount('X', root + "/gt power") + "SET GTPATH=X:\\\r\nC:\r\nCD \\\r\nX:\\MDIST.COM\r\n"},
+    };
+    for (const Case &c : cases) {
+        write_script(dos_host_path(c.program), "\xb8\x00\x4c\xcd\x21", false);
+        setenv("GTPATH", c.gtpath.c_str(), 1);
+        setenv("FAKE_RC", "255", 1);
+        EXPECT_EQ(dos_spawn(c.program, c.program, ""), 255) << c.gtpath;
+        EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + c.expect) << c.gtpath;
+    }
+}
+
+TEST_F(DosboxStart, ExitCodesComeBackWhole) {
+    dos_prog("MDRIVER.COM");
+    for (const char *code : {"0", "1", "7", "254", "255"}) {
+        setenv("FAKE_RC", code, 1);
+        EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), std::atoi(code));
+    }
+}
+
+TEST_F(DosboxStart, StartsThatFail) {
+    dos_prog("MDRIVER.COM");
+    struct Case {
+        const char *what;
+        std::string stderr_has;
+    } cases[] = {
+        {"missing",
+         "MDRIVER.COM is a DOS program and needs DOSBox, which was not found: install it "
+         "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX\n"},
+        {"silent",
+         "DOSBox ended (status 0) without its exit code (see " + dosbox_log_path() + ")\n"},
+        {"conf", "RUSHPOLL_DOSBOX_CONF names no readable file"},
+        {"tail", "its command tail cannot be given to DOS"},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.what;
+        std::string tail;
+        if (what == "missing") setenv("RUSHPOLL_DOSBOX", (t / "nodosbox").c_str(), 1);
+        if (what == "silent") unsetenv("FAKE_RC");
+        if (what == "conf") setenv("RUSHPOLL_DOSBOX_CONF", (t / "no.conf").c_str(), 1);
+        if (what == "tail") tail = " /r:rushpoll.dat > NUL";
+        fs::remove(rec + "/DIR");
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        errno = 0;
+        EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "C:\\GT\\MDRIVER.COM", tail), -1) << what;
+        EXPECT_NE(errno, 0) << what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << what;
+        EXPECT_NE(err.find(c.stderr_has), std::string::npos) << what << ": " << err;
+        EXPECT_EQ(err.find("chatter"), std::string::npos) << what;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << what;
+        // Nothing of the start is left behind.
+        if (fs::exists(rec + "/DIR")) {
+            EXPECT_FALSE(fs::exists(read_file(rec + "/DIR"))) << what;
+        }
+        setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
+        setenv("FAKE_RC", "0", 1);
+        unsetenv("RUSHPOLL_DOSBOX_CONF");
+    }
+}
+
+TEST_F(DosboxStart, TheShellStaysTheHostsAndTheConfAndWindowAreTheSysops) {
+    // A DOS COMSPEC that exists is still no DOSBox start.
+    dos_prog("COMMAND.COM");
+    std::string shell = t / "myshell";
+    write_script(shell, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (t / "SHELL.OUT") + "'\nexit 9\n");
+    setenv("SHELL", shell.c_str(), 1);
+    EXPECT_EQ(dos_spawn("C:\\GT\\COMMAND.COM", "COMMAND.COM", "--rcfile x"), 9);
+    EXPECT_EQ(read_file(t / "SHELL.OUT"), "--rcfile|x|");
+    EXPECT_FALSE(fs::exists(rec + "/ARGV"));
+
+    dos_prog("MDIST.COM");
+    write_file(t / "my.conf", "[serial]\nserial1=modem\n");
+    setenv("RUSHPOLL_DOSBOX_CONF", (t / "my.conf").c_str(), 1);
+    setenv("RUSHPOLL_DOSBOX_WINDOW", "1", 1);
+    setenv("DISPLAY", ":0", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDIST.COM", "MDIST.COM", ""), 0);
+    EXPECT_EQ(read_file(rec + "/ARGV").rfind("-conf\n" + (t / "my.conf") + "\n-c\n", 0), 0u);
+    const std::string env = read_file(rec + "/ENV");
+    EXPECT_NE(env.find("SDL_VIDEODRIVER=x11\n"), std::string::npos);
+    EXPECT_EQ(env.find("SDL_AUDIODRIVER=dummy"), std::string::npos);
+    // Asked for, but there is no display to show it on.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDIST.COM", "MDIST.COM", ""), 0);
+    EXPECT_NE(read_file(rec + "/ENV").find("SDL_VIDEODRIVER=dummy\n"), std::string::npos);
+}
+
+TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
+    dos_prog("MDRIVER.COM");
+    dos_prog("LONGNAME12.COM");
+    fs::create_directories(t / "d");
+    fs::create_directories(t / "gt");
+    fs::create_directories(t / "a>b");
+    write_script(t / "gt/MDRIVER.COM", "\xb8\x00\x4c\xcd\x21", false);
+    auto map_letters = [&](char last) {
+        for (char l = 'D'; l <= last; ++l)
+            setenv((std::string("RUSHPOLL_DRIVE_") + l).c_str(), (t / "d").c_str(), 1);
+    };
+    struct Case {
+        std::function<void()> setup;
+        std::string program;
+        std::string says;
+    } cases[] = {
+        {[] {}, "C:\\GT\\LONGNAME12.COM", "DOS cannot name the program LONGNAME12.COM"},
+        {[] { setenv("TMPDIR", "/nonexistent", 1); }, "C:\\GT\\MDRIVER.COM",
+         "no temporary directory"},
+        {[&] { map_letters('Y'); }, "C:\\GT\\MDRIVER.COM",
+         "no drive letter is free for the exit code"},
+        {[&] {
+             map_letters('X');
+             setenv("GTPATH", (t / "gt/").c_str(), 1);
+         },
+         "C:\\GT\\MDRIVER.COM", "no drive letter is free for " + (t / "gt/")},
+        {[&] { map_letters('X'); }, t / "gt/MDRIVER.COM",
+         "no drive letter is free for its directory"},
+        {[&] {
+             fs::create_directories(t / "a>b/gt");
+             write_script(t / "a>b/gt/MDRIVER.COM", "\xb8\x00\x4c\xcd\x21", false);
+             setenv("RUSHPOLL_DRIVE_C", (t / "a>b").c_str(), 1);
+         },
+         "C:\\GT\\MDRIVER.COM", "DOSBox cannot mount " + canon(t / "a>b")},
+        {[&] { write_script(t / "fakebox", "#!/nonexistent/sh\n"); }, "C:\\GT\\MDRIVER.COM",
+         "which did not start (" + (t / "fakebox") + ": No such file or directory)"},
+    };
+    for (Case &c : cases) {
+        SavedEnv again(dos_env_names());
+        SavedEnv also({"TMPDIR", "GTPATH"});
+        c.setup();
+        dos_setdisk(2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dos_spawn(c.program, c.program, ""), -1) << c.says;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(rec + "/ARGV")) << c.says;
+    }
+
+    // A disk that takes no more: the batch cannot be written.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    testing::internal::CaptureStderr();
+    const int r = dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(r, -1);
+    EXPECT_NE(err.find("cannot write "), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(rec + "/ARGV"));
+}
+
+TEST_F(DosboxStart, EndedBySignal) {
+    dos_prog("MDRIVER.COM");
+    // DOSBox killed: the signal, never 255 and never "cannot be started".
+    write_script(t / "fakebox", "#!/bin/sh\nkill -TERM $$\nsleep 5\n");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
+    // An ending signal of the run goes on to DOSBox, which then ends in
+    // good order but without the exit code: the run's signal is the result.
+    write_script(t / "fakebox",
+                 "#!/bin/sh\ntrap 'exit 0' TERM\nkill -TERM $PPID\nsleep 5 &\nwait\n");
+    // An interrupt (Ctrl-C reaches DOSBox and us alike) likewise.
+    write_script(t / "fakebox", "#!/bin/sh\nkill -INT $PPID\nexit 0\n");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGINT);
+    write_script(t / "fakebox",
+                 "#!/bin/sh\ntrap 'exit 0' TERM\nkill -TERM $PPID\nsleep 5 &\nwait\n");
+    run_signals_arm();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
+    EXPECT_EQ(run_signals_pending(), SIGTERM);
 }

@@ -1,0 +1,28 @@
+// DOS programs in DOSBox: a .COM, .EXE or .BAT that is no host executable
+// (GT Power's own MDRIVER, MDIST, G_UNPAK.BAT) runs in the DOSBox found on
+// PATH (RUSHPOLL_DOSBOX names another), headless unless
+// RUSHPOLL_DOSBOX_WINDOW=1 and a display is there. DOSBox gets
+//   the sysop's dosbox.conf (RUSHPOLL_DOSBOX_CONF) or none at all: the
+//     personal one usually starts the board itself;
+//   every drive the program knows mounted at its host directory: each
+//     RUSHPOLL_DRIVE_<letter>, the current drive, the drives of GTPATH and
+//     of the program; a directory under none of them (as 8.3 names) gets a
+//     free letter of its own, counted down from Y;
+//   GTPATH in its DOS form, PROMPT and the variables RUSHPOLL_DOS_ENV names;
+//   the current drive and directory of the run, then the program with the
+//     command tail as given.
+// The exit code comes back through a generated batch in a private temporary
+// directory, mounted as one more drive and removed afterwards. DOSBox's own
+// output goes to RUSHPOLL.DBX in the GT Power directory (emptied at the
+// first DOS program of a process), never to the terminal or the transcript.
+#pragma once
+#include <string>
+
+// Runs the DOS program at host path `host` with the DOS command tail `tail`
+// and waits. Returns its exit code 0-255, 128 + N when signal N ended it,
+// or -1 with errno set when it could not be started (no DOSBox, a name
+// DOS cannot hold, no exit code brought back); standard error then says why.
+int dosbox_run(const std::string &host, const std::string &tail);
+
+// Where DOSBox's output goes ("/dev/null" without a GT Power directory).
+std::string dosbox_log_path();

@@ -1,0 +1,198 @@
+// Runs of the built program whose netmail programs are real DOS programs
+// (our own stand-ins, tests/dos/) in real DOSBox, compared with the same
+// runs through host twins of those programs. Each DOSBox start costs most
+// of a second, so a few runs cover the cases together.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scenario/board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have_dosbox() {
+    return run_shell("command -v dosbox >/dev/null 2>&1") == 0;
+}
+
+#define NEED_DOSBOX()                                                                              \
+    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed";                   \
+    if (!have_dosbox()) GTEST_SKIP() << "dosbox is not installed";                                 \
+    if (!fs::exists(std::string(RP_DOS_DIR) + "/MDRIVER.COM"))                                     \
+    GTEST_SKIP() << "the DOS stand-ins were not built (nasm is not installed)"
+
+std::string quoted(const std::string &s) {
+    return "'" + s + "'";
+}
+
+// A board whose mail drive C is `drive` and whose GT Power directory is
+// `gt`, named in GTPATH as `gtpath`; the programs are the DOS stand-ins or
+// their host twins.
+struct DosBoard {
+    TempDir t;
+    std::string drive, gt, gtpath;
+    CRASH_CFG cfg[9];
+
+    DosBoard(const std::string &drive_name, const std::string &gt_dir, const std::string &gtpath_,
+             bool dos) {
+        drive = t / drive_name;
+        gt = t / gt_dir;
+        gtpath = gtpath_.empty() ? gt + "/" : gtpath_;
+        for (CRASH_CFG &c : cfg)
+            c = new_config();
+        fs::create_directories(gt + "/KORVALE");
+        fs::create_directories(drive + "/MAILIN");
+        fs::create_directories(drive + "/MAILOUT");
+        write_file(gt + "/ROUTING.BBS",
+                   dos_text("; routes\nROUTING INSTRUCTIONS\n  ROUTE 123/456 200/010\nEND\n"
+                            "PREFIXES 1-\nBAG CONSOLIDATION\n123/456\nEND\n"));
+        // A clock that runs: DOSBox never gets going on a frozen one.
+        write_file(t / "clock", "@2026-12-20 11:00:00\n");
+        const std::string twin = std::string(RP_SOURCE_DIR) + "/tests/dos/host_twin.sh";
+        const std::string dosdir = RP_DOS_DIR;
+        install(dos ? dosdir + "/MDRIVER.COM" : twin, "MDRIVER.COM");
+        install(dos ? dosdir + "/MDIST.COM" : twin, "MDIST.COM");
+        install(dos ? std::string(RP_SOURCE_DIR) + "/tests/dos/G_UNPAK.BAT" : twin, "G_UNPAK.BAT");
+    }
+    void install(const std::string &from, const std::string &name) const {
+        fs::copy_file(from, gt + "/" + name);
+        // A DOS batch file with the run bit still never reaches /bin/sh.
+        fs::permissions(gt + "/" + name, fs::perms::owner_all);
+    }
+    Result run(const std::string &args, const std::string &env = "") const {
+        std::string bytes;
+        for (const CRASH_CFG &c : cfg)
+            bytes.append(reinterpret_cast<const char *>(&c), sizeof c);
+        write_file(gt + "/KORVALE/RUSHPOLL.CNF", bytes);
+        Result r;
+        r.status = run_shell("cd " + quoted(drive) + " && env GTPATH=" + quoted(gtpath) +
+                                 " RUSHPOLL_DRIVE_C=" + quoted(drive) +
+                                 " RUSHPOLL_NO_TERMINAL=1 TZ=UTC PATH=" + quoted(gt) +
+                                 ":\"$PATH\" LD_PRELOAD=" + FAKETIME_LIB +
+                                 " FAKETIME_TIMESTAMP_FILE=" + quoted(t / "clock") +
+                                 " FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1"
+                                 " ASAN_OPTIONS=verify_asan_link_order=0 " +
+                                 env + " " RP_BINARY " " + args + " </dev/null 2>&1",
+                             &r.out);
+        return r;
+    }
+    std::string at(const std::string &path) const {
+        return fs::exists(path) ? read_file(path) : "(none)";
+    }
+};
+
+// The transcript less the lines that only a DOSBox start writes.
+// The transcript less what only a run in DOSBox says, and the report's
+// times: DOSBox takes its time while the clock runs on.
+std::string without_dosbox_lines(const std::string &out) {
+    std::string kept;
+    size_t i = 0;
+    while (i < out.size()) {
+        size_t j = out.find('\n', i);
+        j = j == std::string::npos ? out.size() : j + 1;
+        std::string line = out.substr(i, j - i);
+        if (line.rfind("Run report:", 0) == 0) line = line.substr(0, line.find(','));
+        if (line.rfind("DOSBox ran ", 0) != 0) kept += line;
+        i = j;
+    }
+    return kept;
+}
+
+} // namespace
+
+TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
+    NEED_DOSBOX();
+    // Drive C's directory has a blank in its name; GTPATH is a DOS path.
+    std::vector<Result> results;
+    std::vector<std::unique_ptr<DosBoard>> boards;
+    for (bool dos : {true, false}) {
+        auto b = std::make_unique<DosBoard>("my bbs", "my bbs/GT", "C:\\GT\\", dos);
+        set_node(b->cfg[0], 0, "123456", '1');
+        set_node(b->cfg[0], 1, "200010", '1');
+        write_file(b->drive + "/MDRIVER.RC", "255\r\n");
+        results.push_back(b->run("123/456 200/010"));
+        boards.push_back(std::move(b));
+    }
+    const DosBoard &d = *boards[0], &h = *boards[1];
+    EXPECT_EQ(results[0].status, 0) << results[0].out;
+    EXPECT_EQ(results[1].status, 0) << results[1].out;
+
+    // MDRIVER twice (255 first: G_UNPAK.BAT between), MDIST at the end.
+    const std::string tail = " 11:00 11:30 11:30 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20";
+    EXPECT_EQ(d.at(d.drive + "/MDRIVER.ARG"), tail + "\r\n" + tail + "\r\n");
+    EXPECT_EQ(h.at(h.drive + "/MDRIVER.ARG"),
+              "11:00 11:30 11:30 /Q /CC /OW /G /r:rushpoll.dat /ZE /L20\r\n"
+              "11:00 11:30 11:30 /Q /CC /OW /G /r:rushpoll.dat /ZE /L20\r\n");
+    // The first start saw both nodes, the second only the one not reached.
+    const std::string dat = d.at(d.drive + "/MDRIVER.DAT");
+    const std::string L123 = dos_text(node_line("123/456", "11:00-11:30"));
+    const std::string L200 = dos_text(node_line("200/010", "11:00-11:30"));
+    const size_t second = dat.find("CALL WINDOWS", 1);
+    EXPECT_NE(dat.find("CALL WINDOWS\r\n" + L123 + L200), std::string::npos) << dat;
+    EXPECT_EQ(dat.find("CALL WINDOWS\r\n" + L200, 1), second) << dat;
+    EXPECT_EQ(d.at(d.gt + "/GTNETDAY.LOG"),
+              dos_text("12-20-26\n123/456 11:00-11:30 \n200/010 11:00-11:30 \n"));
+    EXPECT_EQ(d.at(d.drive + "/G_UNPAK.LOG"), "G_UNPAK\r\n");
+    EXPECT_EQ(d.at(d.drive + "/MDIST.LOG"), "MDIST\r\n");
+    for (const char *name : {"MDRIVER.DAT", "G_UNPAK.LOG", "MDIST.LOG", "MDRIVER.RC"})
+        EXPECT_EQ(d.at(d.drive + "/" + name), h.at(h.drive + "/" + name)) << name;
+    EXPECT_EQ(d.at(d.gt + "/GTNETDAY.LOG"), h.at(h.gt + "/GTNETDAY.LOG"));
+    EXPECT_EQ(without_dosbox_lines(results[0].out), without_dosbox_lines(results[1].out));
+    EXPECT_NE(results[0].out.find("DOSBox ran C:\\GT\\MDRIVER.COM: exit code 255\n"),
+              std::string::npos)
+        << results[0].out;
+    EXPECT_NE(results[0].out.find("DOSBox ran C:\\GT\\MDIST.COM: exit code 0\n"),
+              std::string::npos);
+
+    // Nothing else is left: no rushpoll.dat, no scratch, nothing a shell made
+    // of the batch file; DOSBox's talk is in its log.
+    auto names = [](const std::string &dir) {
+        std::vector<std::string> n;
+        for (const auto &e : fs::directory_iterator(dir))
+            n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    EXPECT_EQ(names(d.gt),
+              (std::vector<std::string>{"GTNETDAY.LOG", "G_UNPAK.BAT", "KORVALE", "MDIST.COM",
+                                        "MDRIVER.COM", "ROUTING.BBS", "RUSHPOLL.DBX"}));
+    EXPECT_EQ(names(d.drive),
+              (std::vector<std::string>{"GT", "G_UNPAK.LOG", "MAILIN", "MAILOUT", "MDIST.LOG",
+                                        "MDRIVER.ARG", "MDRIVER.DAT", "MDRIVER.RC"}));
+    const std::string log = d.at(d.gt + "/RUSHPOLL.DBX");
+    EXPECT_NE(log.find("DOSBox version"), std::string::npos) << log;
+    EXPECT_EQ(results[0].out.find("DOSBox version"), std::string::npos);
+}
+
+TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
+    NEED_DOSBOX();
+    // GTPATH as a host path that no drive holds: it gets a letter of its own.
+    DosBoard b("mail", "gtpower", "", true);
+    set_node(b.cfg[0], 0, "123456", '1');
+    set_text(b.cfg[0].DO_RECON, "N");
+    set_text(b.cfg[0].DO_MDIST, "N");
+    Result r = b.run("123/456");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(b.at(b.drive + "/MDRIVER.ARG"),
+              " 11:00 11:30 11:30 /Q /CC /OW /r:rushpoll.dat  /ZE /L20\r\n");
+    EXPECT_EQ(b.at(b.drive + "/MDRIVER.DAT"),
+              first_block(node_line("123/456", "11:00-11:30"), 2, SECTIONS));
+    // No day's log before the run: MDRIVER's stays as it wrote it.
+    EXPECT_EQ(b.at(b.gt + "/GTNETDAY.LOG"), dos_text("12-20-26\n123/456\n"));
+    EXPECT_NE(r.out.find("DOSBox ran X:\\MDRIVER.COM: exit code 0\n"), std::string::npos) << r.out;
+
+    // No DOSBox on PATH: MDRIVER cannot be started, and one line says why.
+    fs::remove(b.drive + "/MDRIVER.ARG");
+    r = b.run("123/456", "PATH=/nonexistent");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("Unable to Execute MDRIVER.COM"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Rushpoll: MDRIVER.COM is a DOS program and needs DOSBox, which was not "
+                         "found: install it (apt-get install dosbox) or name it in "
+                         "RUSHPOLL_DOSBOX\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(b.drive + "/MDRIVER.ARG"));
+}
