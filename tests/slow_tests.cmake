@@ -1,0 +1,30 @@
+# Read by ctest after the tests are discovered: the tests that wait through
+# real count-downs or sweep whole runs get the label "slow", so that
+# `ctest -LE slow` is the quick loop. `make check` runs them all.
+set(rp_slow_tests
+  Scenario.TypicalUnattendedRun
+  RunReport.ReachedUnreachedAndBagLeftWhenTimeRunsOut
+  CommandLine.ConfigurationSelection
+  Scenario.PriorityTimeExpiredTakesUpTheNextPriority
+  CommandLine.AbsoluteMarkUpperCase
+  CommandLine.AbsoluteMarkLowerCase
+  Scenario.AbsoluteWithG0Bag
+  Scenario.AbsoluteWithOnlyB0Bag
+  PlanAgainstRun.SecondPriorityWindow
+  Scenario.PlainModePrioritiesTwoAndFive
+  Scenario.NextPriorityAlreadyReachedEndsTheRun
+  DosboxRun.TypicalRunGivesWhatTheHostProgramsGive
+  Boards/PlanAgainstRun.PlanIsWhatTheRunDoes/
+  Scenario.ReturnAfterTheEndTimeEndsWithTheLogWhole
+  CommandLine.EndingTimeWithOrWithoutLeadingZero
+  Faults.KilledAtEveryWriteRenameUnlinkAndOpen
+  Faults.DiskFullAtEveryWriteToAFile)
+# The names as discovered (a parameterized test carries its parameter).
+foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS)
+  foreach(slow IN LISTS rp_slow_tests)
+    string(FIND "${t}" "${slow}" at)
+    if(at EQUAL 0)
+      set_tests_properties("${t}" PROPERTIES LABELS slow)
+    endif()
+  endforeach()
+endforeach()
