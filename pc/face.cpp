@@ -3,6 +3,7 @@
 #include "pc/face.h"
 
 #include "pc/bios.h"
+#include "pc/cp437.h"
 #include "pc/memory.h"
 #include "pc/term_keys.h"
 #include "pc/term_signals.h"
@@ -527,7 +528,35 @@ void face_close() {
     write_tty(text);
 }
 
+namespace {
+
+// Console text while a child program has the terminal (the notice before
+// the DOS shell): straight to the terminal, in the console's colour.
+void console_to_child_screen(const char *text, int attr) {
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // BIOS blue is ANSI 4
+    const int fg = attr & 0x0F;
+    std::string out = "\033[0";
+    if (fg >= 8 && !F.wcaps.colors16) out += ";1";
+    out += ";" + std::to_string((fg >= 8 && F.wcaps.colors16 ? 90 : 30) + ansi[fg & 7]) + "m";
+    for (const char *p = text; *p; ++p) {
+        const uint8_t ch = static_cast<uint8_t>(*p);
+        if (ch < 0x20 || ch == 0x7F) {
+            if (ch == '\n' || ch == '\r' || ch == '\b' || ch == '\a') out += static_cast<char>(ch);
+            continue;
+        }
+        char u[4];
+        out.append(u, static_cast<size_t>(cp437_utf8(ch, u)));
+    }
+    write_tty(out + "\033[0m");
+}
+
+} // namespace
+
 bool face_console_write(const char *text, int attr) {
+    if (F.in_child && F.terminal && F.tty >= 0) {
+        console_to_child_screen(text, attr);
+        return true;
+    }
     if (!F.up) return false;
     PcDisplay d = pc_display();
     if (!d.text || d.cells == nullptr) return false;

@@ -350,6 +350,11 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     EXPECT_FALSE(vt.altscreen);
     EXPECT_EQ(modes().c_lflag, before.c_lflag);
     EXPECT_TRUE(vt.cursor_visible);
+    // Console text meanwhile (the notice before the DOS shell) shows on the
+    // normal screen, in its colour.
+    EXPECT_TRUE(face_console_write("Type EXIT\r\n", 0x0E));
+    const std::string notice = drain();
+    EXPECT_NE(notice.find("\033[0;93mType EXIT\r"), std::string::npos) << notice;
     // The child scribbles on the screen; afterwards all is drawn anew.
     vt.feed("\033[?1049h\033[2Jchild output");
     face_after_child();
