@@ -315,10 +315,11 @@ KeyToken control_sequence(const KeyTable &table, std::string_view in, KeyWait wa
 // A character beyond ASCII (code point up to U+00FF, or a byte of an
 // eight-bit codeset): the Alt key of its low seven bits where the program
 // binds one, else its code page 437 code, character only (scan code 0).
-uint16_t high_char(const KeyTable &table, char32_t cp) {
+// `cp437_byte`: cp is a byte of code page 437, not a code point.
+uint16_t high_char(const KeyTable &table, char32_t cp, bool cp437_byte = false) {
     if (cp >= 0x80 && cp <= 0xFF && table.meta_alt.test(cp & 0x7F))
         return key_alt_of_char(static_cast<uint8_t>(cp & 0x7F));
-    if (table.charset == KeyCharset::cp437) return cp <= 0xFF ? static_cast<uint16_t>(cp) : 0;
+    if (cp437_byte) return static_cast<uint16_t>(cp);
     const int c = cp >= 0x80 ? cp437_from_unicode(cp) : -1;
     return c > 0 ? static_cast<uint16_t>(c) : uint16_t{0};
 }
@@ -352,7 +353,18 @@ KeyToken utf8_char(const KeyTable &table, std::string_view in, KeyWait wait) {
 // A character at the front that is not ASCII.
 KeyToken beyond_ascii(const KeyTable &table, std::string_view in, KeyWait wait) {
     if (table.charset == KeyCharset::utf8) return utf8_char(table, in, wait);
-    return {1, high_char(table, static_cast<uint8_t>(in[0]))};
+    // A whole UTF-8 character in one read is a UTF-8 terminal under a locale
+    // that says otherwise (LANG=C over ssh): "é" must not be Alt-C and ")".
+    const uint8_t b0 = static_cast<uint8_t>(in[0]);
+    const size_t len = b0 >= 0xC2 && b0 <= 0xDF   ? 2
+                       : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                       : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                                  : 0;
+    bool whole = len > 0 && in.size() >= len;
+    for (size_t i = 1; whole && i < len; ++i)
+        whole = (static_cast<uint8_t>(in[i]) & 0xC0) == 0x80;
+    if (whole) return utf8_char(table, in, wait);
+    return {1, high_char(table, b0, table.charset == KeyCharset::cp437)};
 }
 
 // The longest of the terminal's own sequences that starts `in`; `partial`

@@ -304,6 +304,35 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
     sender.join();
 }
 
+TEST_F(FacePty, EighthBitAltByTheLocale) {
+    static const int bound[] = {0x1F00, 0x7800, 0}; // Alt-S, Alt-1
+    static const int none[] = {0};
+    const struct {
+        const char *lc_all, *charset, *bytes;
+        std::vector<uint16_t> keys;
+    } cases[] = {
+        {"C.UTF-8", nullptr, "\xc3\xb3\xc2\xb1\xc3\xa9", {0x1F00, 0x7800, 0x0082}},
+        {"C", nullptr, "\xf3\xb1\xe9", {0x1F00, 0x7800, 0x0082}},
+        {"C", "utf8", "\xc3\xb3", {0x1F00}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lc_all);
+        setenv("LC_ALL", c.lc_all, 1);
+        if (c.charset) setenv("RUSHPOLL_CHARSET", c.charset, 1);
+        face_init_on(dup(slave), "xterm-256color");
+        unsetenv("LC_ALL");
+        unsetenv("RUSHPOLL_CHARSET");
+        face_alt_keys(bound);
+        face_open();
+        drain();
+        type(c.bytes);
+        EXPECT_EQ(keys_within(150), c.keys);
+        face_close();
+        drain();
+    }
+    face_alt_keys(none);
+}
+
 TEST_F(FacePty, SmallTerminalShowsNoticeUntilLargeEnough) {
     poke_text(0, 0, 0x07, "Screen");
     face_open();

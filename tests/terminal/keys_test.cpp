@@ -331,6 +331,13 @@ TEST(KeyParser, EighthBitAltWhereTheProgramBindsIt) {
                       {"\xe9", {0x0082}},
                       {"\xe9\xf3x", {0x0082, 0x1F00, 0x2D78}},
                       {"\033\xe9", {0x0082}},
+                      // A UTF-8 terminal under LANG=C: whole characters in
+                      // one read are read as UTF-8.
+                      {"\xc3\xa9", {0x0082}},
+                      {"\xc3\xb3", {0x1F00}},
+                      {"\xe2\x95\x94", {0x00C9}},
+                      {"\xc3x", {0x2E00, 0x2D78}},     // C3h alone: Alt-C
+                      {"\xe2\x95x", {0x0083, 0x2D78}}, // broken: bytes again
                   });
     KeyTable cp437 = utf8;
     cp437.charset = KeyCharset::cp437;
