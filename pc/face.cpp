@@ -535,19 +535,27 @@ namespace {
 void console_to_child_screen(const char *text, int attr) {
     static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // BIOS blue is ANSI 4
     const int fg = attr & 0x0F;
-    std::string out = "\033[0";
-    if (fg >= 8 && !F.wcaps.colors16) out += ";1";
-    out += ";" + std::to_string((fg >= 8 && F.wcaps.colors16 ? 90 : 30) + ansi[fg & 7]) + "m";
+    std::string out;
+    if (F.caps.colors >= 8) {
+        out = "\033[0";
+        if (fg >= 8 && !F.wcaps.colors16) out += ";1";
+        out += ";" + std::to_string((fg >= 8 && F.wcaps.colors16 ? 90 : 30) + ansi[fg & 7]) + "m";
+    }
     for (const char *p = text; *p; ++p) {
         const uint8_t ch = static_cast<uint8_t>(*p);
         if (ch < 0x20 || ch == 0x7F) {
             if (ch == '\n' || ch == '\r' || ch == '\b' || ch == '\a') out += static_cast<char>(ch);
-            continue;
+        } else if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (F.caps.keys.charset == KeyCharset::utf8) { // the locale's codeset
+            char u[4];
+            out.append(u, static_cast<size_t>(cp437_utf8(ch, u)));
+        } else {
+            out += '?';
         }
-        char u[4];
-        out.append(u, static_cast<size_t>(cp437_utf8(ch, u)));
     }
-    write_tty(out + "\033[0m");
+    if (F.caps.colors >= 8) out += "\033[0m";
+    write_tty(out);
 }
 
 } // namespace

@@ -44,48 +44,18 @@ struct NamedKey {
     uint16_t code;
 };
 constexpr NamedKey named_keys[] = {
-    {"kcuu1", 0x4800},
-    {"kcud1", 0x5000},
-    {"kcub1", 0x4B00},
-    {"kcuf1", 0x4D00},
-    {"khome", 0x4700},
-    {"kend", 0x4F00},
-    {"kpp", 0x4900},
-    {"knp", 0x5100},
-    {"kich1", 0x5200},
-    {"kdch1", 0x5300},
-    {"kcbt", 0x0F00},
-    {"kent", 0x1C0D},
-    {"kf1", 0x3B00},
-    {"kf2", 0x3C00},
-    {"kf3", 0x3D00},
-    {"kf4", 0x3E00},
-    {"kf5", 0x3F00},
-    {"kf6", 0x4000},
-    {"kf7", 0x4100},
-    {"kf8", 0x4200},
-    {"kf9", 0x4300},
-    {"kf10", 0x4400},
-    {"kf11", 0x8500},
-    {"kf12", 0x8600},
-    {"kfnd", 0x4700},
-    {"kslt", 0x4F00},
-    // Extended names: Ctrl (5) and Alt (3) with the cursor keys, Shift alone.
-    {"kLFT5", 0x7300},
-    {"kRIT5", 0x7400},
-    {"kUP5", 0x8D00},
-    {"kDN5", 0x9100},
-    {"kHOM5", 0x7700},
-    {"kEND5", 0x7500},
-    {"kPRV5", 0x8400},
-    {"kNXT5", 0x7600},
-    {"kDC5", 0x9300},
-    {"kLFT3", 0x9B00},
-    {"kRIT3", 0x9D00},
-    {"kUP3", 0x9800},
-    {"kDN3", 0xA000},
-    {"kLFT", 0x4B00},
-    {"kRIT", 0x4D00},
+    {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"khome", 0x4700},
+    {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},   {"kich1", 0x5200}, {"kdch1", 0x5300},
+    {"kcbt", 0x0F00},  {"kent", 0x1C0D},  {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},
+    {"kf4", 0x3E00},   {"kf5", 0x3F00},   {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},
+    {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},  {"kLFT5", 0x7300},
+    {"kRIT5", 0x7400}, {"kfnd", 0x4700},  {"kslt", 0x4F00},
+};
+// The other extended names: Ctrl (5) and Alt (3) with the cursor keys.
+constexpr NamedKey extended_keys[] = {
+    {"kUP5", 0x8D00},  {"kDN5", 0x9100}, {"kHOM5", 0x7700}, {"kEND5", 0x7500}, {"kPRV5", 0x8400},
+    {"kNXT5", 0x7600}, {"kDC5", 0x9300}, {"kLFT3", 0x9B00}, {"kRIT3", 0x9D00}, {"kUP3", 0x9800},
+    {"kDN3", 0xA000},  {"kLFT", 0x4B00}, {"kRIT", 0x4D00},
 };
 
 bool is_cursor_key(const char *name) {
@@ -162,12 +132,16 @@ TermCaps term_caps_load(const char *term) {
     }
     putty_normal_cursor(c);
     c.keys.app_cursor = c.keypad_on.find("\033[?1h") != std::string::npos;
-    for (const NamedKey &k : named_keys) {
-        // Terminfo's cursor keys are the application forms.
-        if (is_cursor_key(k.name) && !c.keys.app_cursor) continue;
+    auto add = [&c](const NamedKey &k) {
+        // Terminfo's cursor keys are the forms of application mode.
+        if (is_cursor_key(k.name) && !c.keys.app_cursor) return;
         if (std::string s = cap(k.name); s.size() >= 2 && s[0] == '\033')
             c.keys.seqs.push_back({s, k.code});
-    }
+    };
+    for (const NamedKey &k : named_keys)
+        add(k);
+    for (const NamedKey &k : extended_keys)
+        add(k);
     del_curterm(cur_term);
     cur_term = nullptr;
     return c;
