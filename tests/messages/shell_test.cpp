@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,7 +77,8 @@ class HostShell : public ::testing::Test {
     // the terminal showed.
     std::string session(const std::string &shell, const std::string &prompt,
                         const std::string &commands,
-                        const std::vector<std::pair<const char *, std::string>> &env = {}) {
+                        const std::vector<std::pair<const char *, std::string>> &env = {},
+                        void (*in_child)() = nullptr) {
         int master = -1;
         const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
         if (pid == 0) {
@@ -88,6 +91,7 @@ class HostShell : public ::testing::Test {
                 unsetenv(v);
             for (const auto &[name, value] : env)
                 setenv(name, value.c_str(), 1);
+            if (in_child) in_child();
             shell_2_dos();
             _exit(std::getenv("PROMPT") && std::string(std::getenv("PROMPT")) == "$p$g" ? 0 : 9);
         }
@@ -183,6 +187,14 @@ TEST_F(HostShell, FilesThatCannotBeMadeLeaveTheShellUnmarked) {
         session("/bin/bash", "user> ", "echo ran\n", {{"TMPDIR", home / "missing"}});
     EXPECT_EQ(out.find("[RP] user> "), std::string::npos) << out;
     EXPECT_NE(out.find("ran"), std::string::npos);
+    // The directory is made but no file can be written (no room): the
+    // directory goes again.
+    const std::string full = session("/bin/bash", "user> ", "echo ran\n", {}, [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+    });
+    EXPECT_EQ(full.find("[RP] user> "), std::string::npos) << full;
 }
 
 } // namespace

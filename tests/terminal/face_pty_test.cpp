@@ -314,6 +314,9 @@ TEST_F(FacePty, EighthBitAltByTheLocale) {
         {"C.UTF-8", nullptr, "\xc3\xb3\xc2\xb1\xc3\xa9", {0x1F00, 0x7800, 0x0082}},
         {"C", nullptr, "\xf3\xb1\xe9", {0x1F00, 0x7800, 0x0082}},
         {"C", "utf8", "\xc3\xb3", {0x1F00}},
+        // Locales that are not installed: the codeset from the name.
+        {"xx_YY.UTF-8", nullptr, "\xc3\xb3\xc3\xa9", {0x1F00, 0x0082}},
+        {"xx_YY.IBM437", nullptr, "\xf3\x82\xc9", {0x1F00, 0x0082, 0x00C9}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lc_all);
@@ -384,6 +387,18 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     EXPECT_TRUE(face_console_write("Type EXIT\r\n", 0x0E));
     const std::string notice = drain();
     EXPECT_NE(notice.find("\033[0;93mType EXIT\r"), std::string::npos) << notice;
+    // Beyond ASCII, the glyph in UTF-8, or "?" where the locale is not UTF-8.
+    for (const char *lc_all : {"C.UTF-8", "C"}) {
+        face_after_child();
+        setenv("LC_ALL", lc_all, 1);
+        face_init_on(dup(slave), "xterm-256color");
+        unsetenv("LC_ALL");
+        face_open();
+        face_before_child();
+        drain();
+        EXPECT_TRUE(face_console_write("\x82t\xe9", 0x07));
+        EXPECT_NE(drain().find(lc_all[1] ? "étΘ" : "?t?"), std::string::npos) << lc_all;
+    }
     // The child scribbles on the screen; afterwards all is drawn anew.
     vt.feed("\033[?1049h\033[2Jchild output");
     face_after_child();
