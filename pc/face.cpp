@@ -61,6 +61,7 @@ struct Face {
     // such bytes, behind an ESC put back in front of them.
     uint64_t esc_taken_at = 0;
     bool tail = false;
+    bool esc_alone = false;    // pending starts with an ESC that is the Esc key
     std::bitset<128> meta_alt; // the program's Alt keys (face_alt_keys)
     NoFace why_none = NoFace::no_terminal;
     int wake[2] = {-1, -1};
@@ -269,6 +270,10 @@ KeyCharset input_charset() {
 
 // Bytes the terminal has sent, read without waiting.
 void take_bytes(const char *buf, size_t n) {
+    // An ESC read on its own, then another: a terminal sends the ESC ESC of
+    // Meta with a key in one piece, so the first is the Esc key (Esc, then an
+    // arrow pressed quickly).
+    F.esc_alone = F.esc_alone || (F.pending == "\033" && !F.tail && buf[0] == '\033');
     if (F.pending.empty()) {
         F.tail = F.esc_taken_at != 0 && host_ms() <= F.esc_taken_at + F.esc_delay_ms &&
                  (buf[0] == '[' || buf[0] == 'O');
@@ -304,6 +309,11 @@ bool decode_pending(KeyWait wait, bool deliver) {
         F.pending.erase(0, rest_of_key ? t.len : 1);
     }
     std::vector<uint16_t> keys;
+    if (F.esc_alone) {
+        F.esc_alone = false;
+        keys.push_back(0x011B);
+        F.pending.erase(0, 1);
+    }
     const size_t used = key_decode(F.caps.keys, F.pending, wait, keys);
     const bool lone_esc = wait != KeyWait::open && used > 0 && used == F.pending.size() &&
                           F.pending[used - 1] == '\033' && !keys.empty() && keys.back() == 0x011B;
@@ -351,6 +361,7 @@ void drain_input() {
     tcflush(F.tty, TCIFLUSH);
     F.pending.clear();
     F.tail = false;
+    F.esc_alone = false;
     F.esc_taken_at = 0;
 }
 

@@ -251,6 +251,14 @@ TEST_F(FacePty, KeysSplitAcrossASlowLink) {
     });
     EXPECT_EQ(keys_within(1100), std::vector<uint16_t>{0x7300});
     sender.join();
+    // Esc and, soon after, an arrow: two keys, not Alt with the arrow
+    // (which a terminal sends as ESC ESC [ A in one piece).
+    type("\033");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    type("\033[A");
+    EXPECT_EQ(keys_within(150), (std::vector<uint16_t>{0x011B, 0x4800}));
+    type("\033\033[A");
+    EXPECT_EQ(keys_within(150), std::vector<uint16_t>{0x9800});
 }
 
 TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
