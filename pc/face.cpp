@@ -34,7 +34,7 @@ namespace {
 // The wait after an ESC for the rest of a key: long enough for a network
 // link that brings the bytes of one key apart (ssh), short enough that the
 // Esc key still answers at once.
-constexpr int default_esc_delay = 200;
+constexpr int default_esc_delay = 250;
 // The wait for the rest of a sequence once its second byte has come.
 constexpr int min_sequence_delay = 1000;
 // Input quiet for this long has stopped arriving.

@@ -27,7 +27,7 @@ void face_sync();
 // Waits up to timeout_ms (-1: forever) for input and queues the keys it
 // parses; returns true when a key is queued. Without a terminal (or before
 // the screen is up): false at once. An ESC with nothing behind it within
-// the ESC delay (ESCDELAY milliseconds, default 200) is the Esc key; a key
+// the ESC delay (ESCDELAY milliseconds, default 250) is the Esc key; a key
 // whose sequence has begun waits for its rest as long as a slow link needs.
 bool face_wait_key(int timeout_ms);
 // The Alt keys the program binds (BIOS codes, 0-ended): a terminal whose

@@ -193,7 +193,7 @@ TEST_F(FacePty, KeysFromTheTerminal) {
     t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(face_wait_key(0));
     EXPECT_LT(ms_since(t0), 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
     EXPECT_TRUE(face_wait_key(0));
     EXPECT_EQ(bios_read_key(), 0x011B);
 }
@@ -225,7 +225,7 @@ TEST_F(FacePty, KeysSplitAcrossASlowLink) {
         int gap_ms;
         std::vector<uint16_t> keys;
     };
-    // Within the ESC delay (200 ms) a key is one key, however its bytes
+    // Within the ESC delay (250 ms) a key is one key, however its bytes
     // come. Slower, the ESC is the Esc key: after it a letter is typed, but
     // the rest of a sequence is not.
     const std::vector<Split> splits = {
@@ -253,10 +253,13 @@ TEST_F(FacePty, KeysSplitAcrossASlowLink) {
     sender.join();
     // Esc and, soon after, an arrow: two keys, not Alt with the arrow
     // (which a terminal sends as ESC ESC [ A in one piece).
-    type("\033");
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    type("\033[A");
-    EXPECT_EQ(keys_within(150), (std::vector<uint16_t>{0x011B, 0x4800}));
+    std::thread esc_then_up([this] {
+        type("\033");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        type("\033[A");
+    });
+    EXPECT_EQ(keys_within(300), (std::vector<uint16_t>{0x011B, 0x4800}));
+    esc_then_up.join();
     type("\033\033[A");
     EXPECT_EQ(keys_within(150), std::vector<uint16_t>{0x9800});
 }
