@@ -24,6 +24,7 @@ bool g_had_terminal = false;
 void prepare_screen(int opt) {
     init_video();
     if (!g_face_opened && face_has_terminal()) {
+        face_alt_keys(exits);
         face_open();
         g_face_opened = true;
     }
@@ -56,9 +57,20 @@ bool editor_available() {
 }
 
 void editor_unavailable() {
-    std::fputs("Rushpoll needs a terminal for the editor; give node arguments or /NC to run "
-               "unattended\n",
-               stderr);
+    const NoFace why = face_why_none();
+    if (why == NoFace::term_unset || why == NoFace::term_dumb) {
+        // A terminal is there: what is missing is its type.
+        std::fprintf(stderr,
+                     "Rushpoll's editor needs a terminal type that can move the cursor, but TERM "
+                     "is %s; set TERM to your terminal's type (for example TERM=xterm-256color, "
+                     "TERM=vt220 or TERM=linux), or give node arguments or /NC to run "
+                     "unattended\n",
+                     why == NoFace::term_unset ? "not set" : "\"dumb\"");
+    } else {
+        std::fputs("Rushpoll needs a terminal for the editor; give node arguments or /NC to run "
+                   "unattended\n",
+                   stderr);
+    }
     dos_exit(6);
 }
 

@@ -5,6 +5,7 @@
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/face.h"
+#include "pc/shell_rc.h"
 
 namespace {
 
@@ -44,7 +45,12 @@ void shell_2_dos() {
     con_cputs("\n\n\r");
     con_textcolor(7);
 
-    dos_spawn(interpreter(), COMMAND, "");
+    // The host's shells show PS1 rather than PROMPT: their start-up files
+    // get the mark too. Without them the shell still runs, unmarked.
+    const std::string shell = interpreter();
+    ShellRc rc;
+    shell_rc_open(rc, dos_host_path(shell), "[RP] ");
+    dos_spawn(shell, COMMAND, rc.tail);
 
     if (had_prompt)
         dos_putenv("PROMPT=" + prompt);

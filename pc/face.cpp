@@ -3,6 +3,7 @@
 #include "pc/face.h"
 
 #include "pc/bios.h"
+#include "pc/cp437.h"
 #include "pc/memory.h"
 #include "pc/term_keys.h"
 #include "pc/term_signals.h"
@@ -10,6 +11,7 @@
 #include "pc/terminfo.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -27,22 +31,39 @@
 
 namespace {
 
+// The wait after an ESC for the rest of a key: long enough for a network
+// link that brings the bytes of one key apart (ssh), short enough that the
+// Esc key still answers at once.
+constexpr int default_esc_delay = 250;
+// The wait for the rest of a sequence once its second byte has come.
+constexpr int min_sequence_delay = 1000;
+// Input quiet for this long has stopped arriving.
+constexpr int quiet_ms = 20;
+
 struct Face {
     bool terminal = false;
     int tty = -1;
     std::string term;
     TermCaps caps;
     WriterCaps wcaps;
-    int esc_delay_ms = 25;
+    int esc_delay_ms = default_esc_delay;
     termios saved{};
     bool up = false;       // the screen is up
     bool in_child = false; // taken down for a child program
     bool hooked = false;   // signal handlers and the exit hook are in place
     TermShown shown;
     int term_cols = 0, term_rows = 0;
-    bool notice = false; // the too-small notice is showing
-    std::string pending; // input bytes of an incomplete sequence
-    uint64_t pending_at = 0;
+    bool notice = false;     // the too-small notice is showing
+    std::string pending;     // input bytes of an incomplete sequence
+    uint64_t pending_at = 0; // when the last of them came
+    // A lone ESC was taken as the Esc key at esc_taken_at; bytes right after
+    // it may be the rest of the sequence it began. `tail`: pending starts with
+    // such bytes, behind an ESC put back in front of them.
+    uint64_t esc_taken_at = 0;
+    bool tail = false;
+    bool esc_alone = false;    // pending starts with an ESC that is the Esc key
+    std::bitset<128> meta_alt; // the program's Alt keys (face_alt_keys)
+    NoFace why_none = NoFace::no_terminal;
     int wake[2] = {-1, -1};
     int err_real = -1, err_held = -1;
     std::vector<uint8_t> blank_page;
@@ -206,22 +227,142 @@ void take_signals() {
     }
 }
 
+// ESCDELAY in milliseconds, as curses programs read it.
 int esc_delay_from_env() {
     const char *s = std::getenv("ESCDELAY");
-    if (s == nullptr || *s == 0) return 25;
+    if (s == nullptr || *s == 0) return default_esc_delay;
     char *end = nullptr;
     long v = std::strtol(s, &end, 10);
-    if (*end != 0 || v < 1) return 25;
-    return v > 2000 ? 2000 : static_cast<int>(v);
+    if (*end != 0 || v < 0) return default_esc_delay;
+    return v > 5000 ? 5000 : static_cast<int>(v);
 }
 
-bool decode_pending(bool timed_out) {
+int sequence_delay() {
+    return std::max(min_sequence_delay, 2 * F.esc_delay_ms);
+}
+
+// How characters beyond ASCII arrive: the codeset of the locale (LC_ALL,
+// LC_CTYPE, LANG), or UTF-8 where RUSHPOLL_CHARSET says the terminal uses it.
+KeyCharset input_charset() {
+    if (const char *forced = std::getenv("RUSHPOLL_CHARSET");
+        forced && !std::strcmp(forced, "utf8"))
+        return KeyCharset::utf8;
+    std::string name;
+    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t{}); loc != locale_t{}) {
+        name = nl_langinfo_l(CODESET, loc);
+        freelocale(loc);
+    } else {
+        // A locale that is not installed: its name still tells the codeset.
+        for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if (const char *v = std::getenv(var); v && *v) {
+                name = v;
+                break;
+            }
+        name = name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.') + 1);
+    }
+    std::string cs;
+    for (char c : name)
+        if (c != '-' && c != '_') cs += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (cs.rfind("UTF8", 0) == 0) return KeyCharset::utf8;
+    if (cs == "IBM437" || cs == "CP437" || cs == "437") return KeyCharset::cp437;
+    return KeyCharset::latin1;
+}
+
+// Bytes the terminal has sent, read without waiting.
+void take_bytes(const char *buf, size_t n) {
+    // An ESC read on its own, then another: a terminal sends the ESC ESC of
+    // Meta with a key in one piece, so the first is the Esc key (Esc, then an
+    // arrow pressed quickly).
+    F.esc_alone = F.esc_alone || (F.pending == "\033" && !F.tail && buf[0] == '\033');
+    if (F.pending.empty()) {
+        F.tail = F.esc_taken_at != 0 && host_ms() <= F.esc_taken_at + F.esc_delay_ms &&
+                 (buf[0] == '[' || buf[0] == 'O');
+        if (F.tail) F.pending = "\033";
+        F.esc_taken_at = 0;
+    }
+    F.pending.append(buf, n);
+    F.pending_at = host_ms();
+}
+
+// The front of the input still waits: how long after its last byte it is
+// decided, and how.
+int front_delay(KeyWait *wait) {
+    const KeyToken t = key_token(F.caps.keys, F.pending, KeyWait::open);
+    *wait = t.sequence ? KeyWait::all_late : KeyWait::esc_late;
+    return t.sequence ? sequence_delay() : F.esc_delay_ms;
+}
+
+// Decodes the input; the keys are queued (`deliver`) or thrown away.
+// True when a key was queued.
+bool decode_pending(KeyWait wait, bool deliver) {
+    if (F.pending.empty()) {
+        F.tail = false;
+        return false;
+    }
+    if (F.tail) {
+        const KeyToken t = key_token(F.caps.keys, F.pending, wait);
+        if (t.len == 0) return false;
+        F.tail = false;
+        // The rest of a key whose ESC came too late and was taken for Esc: it
+        // must not be typed as characters. Anything else was typed after Esc.
+        const bool rest_of_key = t.len > 2 && t.code != 0 && (t.code & 0xFF) == 0;
+        F.pending.erase(0, rest_of_key ? t.len : 1);
+    }
     std::vector<uint16_t> keys;
-    size_t used = key_decode(F.caps.keys, F.pending, timed_out, keys);
+    if (F.esc_alone) {
+        F.esc_alone = false;
+        keys.push_back(0x011B);
+        F.pending.erase(0, 1);
+    }
+    const size_t used = key_decode(F.caps.keys, F.pending, wait, keys);
+    const bool lone_esc = wait != KeyWait::open && used > 0 && used == F.pending.size() &&
+                          F.pending[used - 1] == '\033' && !keys.empty() && keys.back() == 0x011B;
     F.pending.erase(0, used);
+    if (lone_esc) F.esc_taken_at = host_ms();
+    if (!deliver) return false;
     for (uint16_t k : keys)
         pc_key_push(k);
     return !keys.empty();
+}
+
+// Input still arriving (keys typed ahead, the rest of a sequence, even one
+// whose ESC was taken for Esc) is read and thrown away, so that it does not
+// land in the shell or a child program.
+void drain_input() {
+    if (F.tty < 0) return;
+    const uint64_t start = host_ms();
+    const uint64_t cap = start + static_cast<uint64_t>(sequence_delay() + F.esc_delay_ms);
+    uint64_t quiet_until = start + quiet_ms;
+    for (;;) {
+        decode_pending(KeyWait::open, false);
+        const uint64_t now = host_ms();
+        KeyWait wait = KeyWait::open;
+        uint64_t until = quiet_until;
+        if (!F.pending.empty())
+            until = F.pending_at + static_cast<uint64_t>(front_delay(&wait));
+        else if (F.esc_taken_at != 0)
+            until = std::max(until, F.esc_taken_at + static_cast<uint64_t>(F.esc_delay_ms));
+        until = std::min(until, cap);
+        pollfd pf{F.tty, POLLIN, 0};
+        const int n = now >= until ? 0 : poll(&pf, 1, static_cast<int>(until - now));
+        if (n < 0 && errno == EINTR) continue;
+        char buf[256];
+        const ssize_t r = n > 0 ? read(F.tty, buf, sizeof buf) : 0;
+        if (r > 0) {
+            take_bytes(buf, static_cast<size_t>(r));
+            quiet_until = host_ms() + quiet_ms;
+            if (host_ms() < cap) continue;
+        } else if (!F.pending.empty() && host_ms() < cap) {
+            decode_pending(wait, false);
+            continue;
+        }
+        break;
+    }
+    tcflush(F.tty, TCIFLUSH);
+    F.pending.clear();
+    F.tail = false;
+    F.esc_alone = false;
+    F.esc_taken_at = 0;
 }
 
 } // namespace
@@ -240,18 +381,42 @@ void face_init_on(int fd, const char *term) {
     F.wcaps.shape_underline = F.caps.shape_underline;
     F.wcaps.shape_block = F.caps.shape_block;
     F.esc_delay_ms = esc_delay_from_env();
+    F.caps.keys.charset = input_charset();
+    F.caps.keys.meta_alt = F.meta_alt;
     F.terminal = fd >= 0;
+    F.why_none = F.terminal ? NoFace::none : NoFace::no_terminal;
 }
 
 void face_init() {
     if (F.up || F.in_child) return;
     F.terminal = false;
-    if (std::getenv("RUSHPOLL_NO_TERMINAL") != nullptr) return;
-    const char *term = std::getenv("TERM");
-    if (term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) return;
+    if (std::getenv("RUSHPOLL_NO_TERMINAL") != nullptr) {
+        F.why_none = NoFace::turned_off;
+        return;
+    }
     int fd = F.tty >= 0 ? F.tty : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        F.why_none = NoFace::no_terminal;
+        return;
+    }
+    // A terminal is there, but without a type that moves the cursor the
+    // screen cannot be drawn on it.
+    const char *term = std::getenv("TERM");
+    if (term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) {
+        if (fd != F.tty) close(fd);
+        F.why_none = term == nullptr || *term == 0 ? NoFace::term_unset : NoFace::term_dumb;
+        return;
+    }
     face_init_on(fd, term);
+}
+
+NoFace face_why_none() {
+    return F.terminal ? NoFace::none : F.why_none;
+}
+
+void face_alt_keys(const int *keyset) {
+    F.meta_alt = key_meta_alt_of(keyset);
+    F.caps.keys.meta_alt = F.meta_alt;
 }
 
 bool face_has_terminal() {
@@ -294,23 +459,29 @@ bool face_wait_key(int timeout_ms) {
     const uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : host_ms() + static_cast<uint64_t>(timeout_ms);
     bool polled = false; // a key test looks at the terminal at least once
+    bool decide = false; // a wait for the rest of a key has run out
+    KeyWait late = KeyWait::open;
     for (;;) {
-        if (!F.pending.empty() && decode_pending(false)) return true;
+        if (decide) {
+            decide = false;
+            if (decode_pending(late, true)) return true;
+        }
+        if (decode_pending(KeyWait::open, true)) return true;
         const uint64_t now = host_ms();
         uint64_t until = deadline;
         if (!F.pending.empty()) {
-            // A sequence in progress: what has not followed within the ESC
-            // delay is not coming, even when the caller only polls.
-            until = F.pending_at + static_cast<uint64_t>(F.esc_delay_ms);
-            if (now >= until) {
-                if (decode_pending(true)) return true;
-                continue;
-            }
-        } else if (now >= deadline && polled) {
-            return false;
+            // A key in progress is decided by the time since its last byte,
+            // whenever the caller looks; the caller's own time still counts.
+            const uint64_t due = F.pending_at + static_cast<uint64_t>(front_delay(&late));
+            decide = now >= due;
+            until = std::min(due, deadline);
         }
-        const int wait =
-            until == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(until - now, 1u << 30));
+        if (now >= until && polled && !decide) return false;
+        // Bytes that came meanwhile are read before anything is decided.
+        const int wait = decide || now >= until ? 0
+                         : until == UINT64_MAX
+                             ? -1
+                             : static_cast<int>(std::min<uint64_t>(until - now, 1u << 30));
         pollfd pf[2] = {{F.tty, POLLIN, 0}, {F.wake[0], POLLIN, 0}};
         const int n = poll(pf, F.wake[0] >= 0 ? 2 : 1, wait);
         polled = true;
@@ -327,8 +498,8 @@ bool face_wait_key(int timeout_ms) {
             char buf[256];
             const ssize_t r = read(F.tty, buf, sizeof buf);
             if (r > 0) {
-                F.pending.append(buf, static_cast<size_t>(r));
-                F.pending_at = host_ms();
+                take_bytes(buf, static_cast<size_t>(r));
+                decide = false;
             } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal has gone (hang-up): carry on as without one.
                 drop_terminal();
@@ -341,6 +512,7 @@ bool face_wait_key(int timeout_ms) {
 void face_before_child() {
     if (!F.up) return;
     face_sync();
+    drain_input();
     term_rescue_restore();
     F.up = false;
     F.in_child = true;
@@ -353,23 +525,6 @@ void face_after_child() {
     screen_up();
     face_sync();
 }
-
-namespace {
-
-// Input still arriving (keys typed ahead, the rest of a sequence) is read and
-// thrown away, so that it does not land in the shell.
-void drain_input() {
-    const uint64_t end = host_ms() + 60;
-    for (;;) {
-        pollfd pf{F.tty, POLLIN, 0};
-        if (poll(&pf, 1, 15) <= 0 || host_ms() > end) break;
-        char buf[256];
-        if (read(F.tty, buf, sizeof buf) <= 0) break;
-    }
-    F.pending.clear();
-}
-
-} // namespace
 
 void face_close() {
     F.in_child = false;
@@ -384,7 +539,43 @@ void face_close() {
     write_tty(text);
 }
 
+namespace {
+
+// Console text while a child program has the terminal (the notice before
+// the DOS shell): straight to the terminal, in the console's colour.
+void console_to_child_screen(const char *text, int attr) {
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // BIOS blue is ANSI 4
+    const int fg = attr & 0x0F;
+    std::string out;
+    if (F.caps.colors >= 8) {
+        out = "\033[0";
+        if (fg >= 8 && !F.wcaps.colors16) out += ";1";
+        out += ";" + std::to_string((fg >= 8 && F.wcaps.colors16 ? 90 : 30) + ansi[fg & 7]) + "m";
+    }
+    for (const char *p = text; *p; ++p) {
+        const uint8_t ch = static_cast<uint8_t>(*p);
+        if (ch < 0x20 || ch == 0x7F) {
+            if (ch == '\n' || ch == '\r' || ch == '\b' || ch == '\a') out += static_cast<char>(ch);
+        } else if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (F.caps.keys.charset == KeyCharset::utf8) { // the locale's codeset
+            char u[4];
+            out.append(u, static_cast<size_t>(cp437_utf8(ch, u)));
+        } else {
+            out += '?';
+        }
+    }
+    if (F.caps.colors >= 8) out += "\033[0m";
+    write_tty(out);
+}
+
+} // namespace
+
 bool face_console_write(const char *text, int attr) {
+    if (F.in_child && F.terminal && F.tty >= 0) {
+        console_to_child_screen(text, attr);
+        return true;
+    }
     if (!F.up) return false;
     PcDisplay d = pc_display();
     if (!d.text || d.cells == nullptr) return false;

@@ -7,6 +7,15 @@
 // Chooses the face: a terminal when /dev/tty is reachable and TERM is not
 // "dumb" (and RUSHPOLL_NO_TERMINAL is not set); otherwise none.
 void face_init();
+// Why face_init chose no terminal.
+enum class NoFace {
+    none,        // it chose the terminal
+    turned_off,  // RUSHPOLL_NO_TERMINAL
+    no_terminal, // no /dev/tty (cron, a BBS event, a daemon)
+    term_unset,  // a terminal, but TERM is not set
+    term_dumb,   // a terminal, but TERM is "dumb": it cannot move the cursor
+};
+NoFace face_why_none();
 // The terminal face on an open terminal `fd` of type `term` (the face owns
 // the descriptor from then on). Tests use it with a pseudo-terminal.
 void face_init_on(int fd, const char *term);
@@ -17,8 +26,13 @@ void face_open();
 void face_sync();
 // Waits up to timeout_ms (-1: forever) for input and queues the keys it
 // parses; returns true when a key is queued. Without a terminal (or before
-// the screen is up): false at once.
+// the screen is up): false at once. An ESC with nothing behind it within
+// the ESC delay (ESCDELAY milliseconds, default 250) is the Esc key; a key
+// whose sequence has begun waits for its rest as long as a slow link needs.
 bool face_wait_key(int timeout_ms);
+// The Alt keys the program binds (BIOS codes, 0-ended): a terminal whose
+// Alt key sets the eighth bit sends them as characters 80h-FFh.
+void face_alt_keys(const int *keyset);
 // Terminal back to normal around a child program, then set up and redrawn.
 void face_before_child();
 void face_after_child();

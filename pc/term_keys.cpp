@@ -204,7 +204,8 @@ uint16_t csi_key(const KeyTable &table, std::string_view params, char final) {
     const int p1 = p.n > 0 ? p.v[0] : 0;
     if (const Key *k = letter_key(final)) {
         int mods = p.n > 1 ? mods_of(p.v[1]) : (p.n == 1 ? mods_of(p1) : 0);
-        if (table.putty_ctrl_arrows && p.n == 0 && final >= 'A' && final <= 'D') mods = mod_ctrl;
+        if (table.putty && table.app_cursor && p.n == 0 && final >= 'A' && final <= 'D')
+            mods = mod_ctrl;
         return with_mods(*k, mods);
     }
     if (const Key *k = pqrs_key(final)) {
@@ -234,9 +235,11 @@ uint16_t csi_key(const KeyTable &table, std::string_view params, char final) {
 }
 
 // ESC O [params] final
-uint16_t ss3_key(std::string_view params, char final) {
+uint16_t ss3_key(const KeyTable &table, std::string_view params, char final) {
     Params p = parse_params(params);
-    const int mods = p.n > 0 ? mods_of(p.v[p.n - 1]) : 0;
+    int mods = p.n > 0 ? mods_of(p.v[p.n - 1]) : 0;
+    if (table.putty && !table.app_cursor && p.n == 0 && final >= 'A' && final <= 'D')
+        mods = mod_ctrl;
     if (const Key *k = letter_key(final)) return with_mods(*k, mods);
     if (const Key *k = pqrs_key(final)) return with_mods(*k, mods);
     switch (final) { // rxvt: Ctrl with an arrow
@@ -260,17 +263,26 @@ bool is_final(uint8_t c) {
 
 constexpr size_t max_sequence = 32;
 
+bool is_alnum(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // A CSI (ESC [) or SS3 (ESC O) sequence at in[0..]; the introducer is 2 bytes.
-KeyToken control_sequence(const KeyTable &table, std::string_view in, bool timed_out, bool csi) {
+// A started sequence: it waits for its rest until the sequence delay has
+// passed, however slowly a link brings the bytes.
+constexpr KeyToken more{0, 0, true};
+
+KeyToken control_sequence(const KeyTable &table, std::string_view in, KeyWait wait, bool csi) {
+    const bool late = wait == KeyWait::all_late;
     const size_t n = in.size();
     if (n == 2) {
-        if (!timed_out) return {0, 0};
+        if (!late) return more;
         // Nothing followed: Alt with "[" or "O".
         return {2, key_alt_of_char(static_cast<uint8_t>(in[1]))};
     }
     size_t i = 2;
     if (csi && static_cast<uint8_t>(in[2]) == '[') { // linux console F1-F5: ESC [ [ A..E
-        if (n == 3) return timed_out ? KeyToken{3, 0} : KeyToken{0, 0};
+        if (n == 3) return late ? KeyToken{3, 0} : more;
         const char f = in[3];
         if (f >= 'A' && f <= 'E') return {4, fkey(f - 'A' + 1).plain};
         return {4, 0};
@@ -284,7 +296,7 @@ KeyToken control_sequence(const KeyTable &table, std::string_view in, bool timed
         ++i;
     }
     if (i >= n) {
-        if (!timed_out && n < max_sequence) return {0, 0};
+        if (!late && n < max_sequence) return more;
         return {n, 0};
     }
     const uint8_t f = static_cast<uint8_t>(in[i]);
@@ -293,15 +305,27 @@ KeyToken control_sequence(const KeyTable &table, std::string_view in, bool timed
     if (i != params_end) return {i + 1, 0}; // intermediates: no key of ours
     const std::string_view params = in.substr(2, params_end - 2);
     if (csi && f == 'M' && params.empty()) { // a mouse report, never asked for
-        if (n < 6) return timed_out ? KeyToken{n, 0} : KeyToken{0, 0};
+        if (n < 6) return late ? KeyToken{n, 0} : more;
         return {6, 0};
     }
     return {i + 1, csi ? csi_key(table, params, static_cast<char>(f))
-                       : ss3_key(params, static_cast<char>(f))};
+                       : ss3_key(table, params, static_cast<char>(f))};
 }
 
-// A UTF-8 character: its code page 437 code, character only (scan code 0).
-KeyToken utf8_char(std::string_view in, bool timed_out) {
+// A character beyond ASCII (code point up to U+00FF, or a byte of an
+// eight-bit codeset): the Alt key of its low seven bits where the program
+// binds one, else its code page 437 code, character only (scan code 0).
+// `cp437_byte`: cp is a byte of code page 437, not a code point.
+uint16_t high_char(const KeyTable &table, char32_t cp, bool cp437_byte = false) {
+    if (cp >= 0x80 && cp <= 0xFF && table.meta_alt.test(cp & 0x7F))
+        return key_alt_of_char(static_cast<uint8_t>(cp & 0x7F));
+    if (cp437_byte) return static_cast<uint16_t>(cp);
+    const int c = cp >= 0x80 ? cp437_from_unicode(cp) : -1;
+    return c > 0 ? static_cast<uint16_t>(c) : uint16_t{0};
+}
+
+// A UTF-8 character; the rest of one cut short waits like a sequence.
+KeyToken utf8_char(const KeyTable &table, std::string_view in, KeyWait wait) {
     const uint8_t b0 = static_cast<uint8_t>(in[0]);
     size_t len = 0;
     char32_t cp = 0;
@@ -318,13 +342,29 @@ KeyToken utf8_char(std::string_view in, bool timed_out) {
         return {1, 0};
     }
     for (size_t i = 1; i < len; ++i) {
-        if (i >= in.size()) return timed_out ? KeyToken{i, 0} : KeyToken{0, 0};
+        if (i >= in.size()) return wait == KeyWait::all_late ? KeyToken{i, 0} : more;
         const uint8_t b = static_cast<uint8_t>(in[i]);
         if ((b & 0xC0) != 0x80) return {i, 0};
         cp = (cp << 6) | (b & 0x3F);
     }
-    const int c = cp >= 0x80 ? cp437_from_unicode(cp) : -1;
-    return {len, c > 0 ? static_cast<uint16_t>(c) : uint16_t{0}};
+    return {len, high_char(table, cp)};
+}
+
+// A character at the front that is not ASCII.
+KeyToken beyond_ascii(const KeyTable &table, std::string_view in, KeyWait wait) {
+    if (table.charset == KeyCharset::utf8) return utf8_char(table, in, wait);
+    // A whole UTF-8 character in one read is a UTF-8 terminal under a locale
+    // that says otherwise (LANG=C over ssh): "é" must not be Alt-C and ")".
+    const uint8_t b0 = static_cast<uint8_t>(in[0]);
+    const size_t len = b0 >= 0xC2 && b0 <= 0xDF   ? 2
+                       : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                       : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                                  : 0;
+    bool whole = len > 0 && in.size() >= len;
+    for (size_t i = 1; whole && i < len; ++i)
+        whole = (static_cast<uint8_t>(in[i]) & 0xC0) == 0x80;
+    if (whole) return utf8_char(table, in, wait);
+    return {1, high_char(table, b0, table.charset == KeyCharset::cp437)};
 }
 
 // The longest of the terminal's own sequences that starts `in`; `partial`
@@ -389,26 +429,29 @@ uint16_t key_alt_of_char(uint8_t ch) {
     }
 }
 
-KeyToken key_token(const KeyTable &table, std::string_view in, bool timed_out) {
+KeyToken key_token(const KeyTable &table, std::string_view in, KeyWait wait) {
     const uint8_t b0 = static_cast<uint8_t>(in[0]);
     if (b0 != 0x1B) {
-        if (b0 >= 0x80) return utf8_char(in, timed_out);
+        if (b0 >= 0x80) return beyond_ascii(table, in, wait);
         return {1, key_of_char(b0)};
     }
+    // A lone ESC is the Esc key once the ESC delay has passed; a byte that
+    // came within it makes Alt with that key or starts a sequence.
+    if (in.size() == 1) return wait == KeyWait::open ? KeyToken{0, 0} : KeyToken{1, 0x011B};
+    const bool late = wait == KeyWait::all_late;
     bool partial = false;
-    if (const KeySeq *s = terminfo_match(table, in, &partial); s && !(partial && !timed_out))
+    if (const KeySeq *s = terminfo_match(table, in, &partial); s && !(partial && !late))
         return {s->bytes.size(), s->code};
-    if (partial && !timed_out) return {0, 0};
-    if (in.size() == 1) return timed_out ? KeyToken{1, 0x011B} : KeyToken{0, 0};
+    if (partial && !late) return more;
     const uint8_t b1 = static_cast<uint8_t>(in[1]);
-    if (b1 == '[') return control_sequence(table, in, timed_out, true);
-    if (b1 == 'O') return control_sequence(table, in, timed_out, false);
+    if (b1 == '[') return control_sequence(table, in, wait, true);
+    if (b1 == 'O') return control_sequence(table, in, wait, false);
     if (b1 == 0x1B) {
         // ESC ESC with a sequence behind it: Alt with that key (Meta sends
         // Escape); otherwise the first ESC is an Esc of its own.
-        if (in.size() == 2) return timed_out ? KeyToken{1, 0x011B} : KeyToken{0, 0};
+        if (in.size() == 2) return wait == KeyWait::open ? KeyToken{0, 0} : KeyToken{1, 0x011B};
         if (in[2] == '[' || in[2] == 'O') {
-            KeyToken t = key_token(table, in.substr(1), timed_out);
+            KeyToken t = key_token(table, in.substr(1), wait);
             if (t.len == 0) return t;
             const uint16_t c = t.code;
             // The Alt form of a key that has one (arrows, function keys...).
@@ -424,20 +467,30 @@ KeyToken key_token(const KeyTable &table, std::string_view in, bool timed_out) {
         return {1, 0x011B};
     }
     if (b1 >= 0x80) { // Alt with a character beyond ASCII: the character
-        KeyToken t = utf8_char(in.substr(1), timed_out);
+        KeyToken t = beyond_ascii(table, in.substr(1), wait);
         return t.len ? KeyToken{t.len + 1, t.code} : t;
     }
     return {2, key_alt_of_char(b1)};
 }
 
-size_t key_decode(const KeyTable &table, std::string_view in, bool timed_out,
+size_t key_decode(const KeyTable &table, std::string_view in, KeyWait wait,
                   std::vector<uint16_t> &out) {
     size_t pos = 0;
     while (pos < in.size()) {
-        const KeyToken t = key_token(table, in.substr(pos), timed_out);
+        const KeyToken t = key_token(table, in.substr(pos), wait);
         if (t.len == 0) break;
         if (t.code) out.push_back(t.code);
         pos += t.len;
     }
     return pos;
+}
+
+std::bitset<128> key_meta_alt_of(const int *keyset) {
+    // Letters and digits only: the Shift forms of the top row ("@" is Alt-2's
+    // key) would take typed characters such as U+00C0 for Alt keys.
+    std::bitset<128> set;
+    for (const int *k = keyset; k && *k; ++k)
+        for (uint8_t c = '0'; c <= 'z'; ++c)
+            if (is_alnum(c) && (*k & 0xFF) == 0 && key_alt_of_char(c) == *k) set.set(c);
+    return set;
 }

@@ -51,6 +51,24 @@ constexpr NamedKey named_keys[] = {
     {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},  {"kLFT5", 0x7300},
     {"kRIT5", 0x7400}, {"kfnd", 0x4700},  {"kslt", 0x4F00},
 };
+// The other extended names: Ctrl (5) and Alt (3) with the cursor keys.
+constexpr NamedKey extended_keys[] = {
+    {"kUP5", 0x8D00},  {"kDN5", 0x9100}, {"kHOM5", 0x7700}, {"kEND5", 0x7500}, {"kPRV5", 0x8400},
+    {"kNXT5", 0x7600}, {"kDC5", 0x9300}, {"kLFT3", 0x9B00}, {"kRIT3", 0x9D00}, {"kUP3", 0x9800},
+    {"kDN3", 0xA000},  {"kLFT", 0x4B00}, {"kRIT", 0x4D00},
+};
+
+bool is_cursor_key(const char *name) {
+    return std::strncmp(name, "kcu", 3) == 0;
+}
+
+// PuTTY may refuse application cursor keys (a setting of its own) but never
+// normal ones; asked for normal mode it is known to send ESC O for Ctrl.
+void putty_normal_cursor(TermCaps &c) {
+    if (!c.keys.putty) return;
+    if (size_t at = c.keypad_on.find("\033[?1h"); at != std::string::npos)
+        c.keypad_on.replace(at, 5, "\033[?1l");
+}
 
 } // namespace
 
@@ -75,7 +93,9 @@ TermCaps term_caps_builtin(const char *term_c) {
         c.metasend_on = "\033[?1036h";
         c.metasend_off = "\033[?1036l";
     }
-    c.keys.putty_ctrl_arrows = starts(term, "putty");
+    c.keys.putty = starts(term, "putty");
+    putty_normal_cursor(c);
+    c.keys.app_cursor = c.keypad_on.find("\033[?1h") != std::string::npos;
     return c;
 }
 
@@ -110,9 +130,18 @@ TermCaps term_caps_load(const char *term) {
             c.shape_underline = c.cursor_show;
         }
     }
-    for (const NamedKey &k : named_keys)
+    putty_normal_cursor(c);
+    c.keys.app_cursor = c.keypad_on.find("\033[?1h") != std::string::npos;
+    auto add = [&c](const NamedKey &k) {
+        // Terminfo's cursor keys are the forms of application mode.
+        if (is_cursor_key(k.name) && !c.keys.app_cursor) return;
         if (std::string s = cap(k.name); s.size() >= 2 && s[0] == '\033')
             c.keys.seqs.push_back({s, k.code});
+    };
+    for (const NamedKey &k : named_keys)
+        add(k);
+    for (const NamedKey &k : extended_keys)
+        add(k);
     del_curterm(cur_term);
     cur_term = nullptr;
     return c;

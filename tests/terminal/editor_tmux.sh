@@ -55,6 +55,11 @@ wait_for 'TAGGED NODES:  0'
 keys PageUp M-1
 wait_for 'Current Config: 1  Nodes 1-20 of 40'
 wait_for '555/666'
+# Alt that sets the eighth bit (U+00B2 is Alt-2, U+00B1 Alt-1), under LANG=C.
+$TM send-keys -t rp -l '²'
+wait_for 'Current Config: 2  Nodes 1-20 of 40'
+$TM send-keys -t rp -l '±'
+wait_for 'Current Config: 1  Nodes 1-20 of 40'
 keys Enter
 wait_for 'TAGGED NODES:  1'
 

@@ -11,13 +11,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -183,15 +186,115 @@ TEST_F(FacePty, KeysFromTheTerminal) {
     EXPECT_EQ(pc_key_count(), 1);
     EXPECT_EQ(bios_read_key(), 0x7400);
 
-    // A key test (timeout 0) still sees an ESC through.
+    // A key test (timeout 0) does not wait for the ESC delay, and sees the
+    // Esc key once it has passed.
     type("\033");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(face_wait_key(0));
+    EXPECT_LT(ms_since(t0), 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
     EXPECT_TRUE(face_wait_key(0));
     EXPECT_EQ(bios_read_key(), 0x011B);
 }
 
+// The bytes of one key sent `gap_ms` apart, as a slow link brings them.
+void type_slowly(int fd, const std::string &bytes, int gap_ms) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+        ASSERT_EQ(write(fd, &bytes[i], 1), 1);
+    }
+}
+
+// The keys queued within `ms`, read as they come.
+std::vector<uint16_t> keys_within(int ms) {
+    std::vector<uint16_t> keys;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long left = ms; left > 0; left = ms - ms_since(t0))
+        if (face_wait_key(static_cast<int>(left)))
+            while (pc_key_count() > 0)
+                keys.push_back(bios_read_key());
+    return keys;
+}
+
+TEST_F(FacePty, KeysSplitAcrossASlowLink) {
+    face_open();
+    drain();
+    struct Split {
+        const char *bytes;
+        int gap_ms;
+        std::vector<uint16_t> keys;
+    };
+    // Within the ESC delay (250 ms) a key is one key, however its bytes
+    // come. Slower, the ESC is the Esc key: after it a letter is typed, but
+    // the rest of a sequence is not.
+    const std::vector<Split> splits = {
+        {"\033s", 50, {0x1F00}},          {"\033OP", 50, {0x3B00}},  {"\033[6~", 50, {0x5100}},
+        {"\033s", 150, {0x1F00}},         {"\033OP", 150, {0x3B00}}, {"\033[6~", 150, {0x5100}},
+        {"\033s", 300, {0x011B, 0x1F73}}, {"\033OP", 300, {0x011B}}, {"\033[6~", 300, {0x011B}},
+    };
+    for (const Split &c : splits) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " " + std::to_string(c.gap_ms));
+        std::thread sender(type_slowly, master, std::string(c.bytes), c.gap_ms);
+        const int sent_ms = c.gap_ms * static_cast<int>(std::strlen(c.bytes) - 1);
+        std::vector<uint16_t> keys = keys_within(sent_ms + 300);
+        sender.join();
+        EXPECT_EQ(keys, c.keys);
+    }
+    // A sequence whose second byte came in time waits for its rest much
+    // longer than the ESC delay.
+    std::thread sender([this] {
+        for (const char *piece : {"\033[", "1;5", "D"}) {
+            type(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    EXPECT_EQ(keys_within(1100), std::vector<uint16_t>{0x7300});
+    sender.join();
+    // Esc and, soon after, an arrow: two keys, not Alt with the arrow
+    // (which a terminal sends as ESC ESC [ A in one piece).
+    std::thread esc_then_up([this] {
+        type("\033");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        type("\033[A");
+    });
+    EXPECT_EQ(keys_within(300), (std::vector<uint16_t>{0x011B, 0x4800}));
+    esc_then_up.join();
+    type("\033\033[A");
+    EXPECT_EQ(keys_within(150), std::vector<uint16_t>{0x9800});
+}
+
+TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
+    // The program ends on the Esc of a PgDn whose bytes come 300 ms apart:
+    // the rest still arriving is read and dropped, not left to the shell.
+    for (bool child : {false, true}) {
+        SCOPED_TRACE(child ? "hand-over to a child" : "end");
+        face_open();
+        drain();
+        std::thread sender(type_slowly, master, std::string("\033[6~"), 300);
+        EXPECT_TRUE(face_wait_key(1000));
+        EXPECT_EQ(bios_read_key(), 0x011B);
+        if (child)
+            face_before_child();
+        else
+            face_close();
+        sender.join();
+        // Raw for a moment, so that a part of a line can be read too.
+        const termios cooked = modes();
+        termios raw = cooked;
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        char buf[64];
+        fcntl(slave, F_SETFL, O_NONBLOCK);
+        EXPECT_LT(read(slave, buf, sizeof buf), 0) << "input was left for the shell";
+        tcsetattr(slave, TCSANOW, &cooked);
+        if (child) face_after_child();
+        face_close();
+    }
+}
+
 TEST_F(FacePty, EscDelayFromTheEnvironment) {
-    setenv("ESCDELAY", "200", 1);
+    setenv("ESCDELAY", "400", 1);
     face_init_on(dup(slave), "xterm-256color");
     unsetenv("ESCDELAY");
     face_open();
@@ -199,13 +302,49 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
     auto t0 = std::chrono::steady_clock::now();
     type("\033");
     EXPECT_TRUE(face_wait_key(1000));
-    EXPECT_GE(ms_since(t0), 180);
+    EXPECT_GE(ms_since(t0), 380);
     EXPECT_EQ(bios_read_key(), 0x011B);
     type("\033x"); // Alt-X arrives at once
     t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(face_wait_key(1000));
     EXPECT_LT(ms_since(t0), 150);
     EXPECT_EQ(bios_read_key(), 0x2D00);
+    // Esc, then a letter 300 ms later: Alt with it under the longer delay.
+    std::thread sender(type_slowly, master, std::string("\033s"), 300);
+    EXPECT_EQ(keys_within(600), std::vector<uint16_t>{0x1F00});
+    sender.join();
+}
+
+TEST_F(FacePty, EighthBitAltByTheLocale) {
+    static const int bound[] = {0x1F00, 0x7800, 0}; // Alt-S, Alt-1
+    static const int none[] = {0};
+    const struct {
+        const char *lc_all, *charset, *bytes;
+        std::vector<uint16_t> keys;
+    } cases[] = {
+        {"C.UTF-8", nullptr, "\xc3\xb3\xc2\xb1\xc3\xa9", {0x1F00, 0x7800, 0x0082}},
+        {"C", nullptr, "\xf3\xb1\xe9", {0x1F00, 0x7800, 0x0082}},
+        {"C", "utf8", "\xc3\xb3", {0x1F00}},
+        // Locales that are not installed: the codeset from the name.
+        {"xx_YY.UTF-8", nullptr, "\xc3\xb3\xc3\xa9", {0x1F00, 0x0082}},
+        {"xx_YY.IBM437", nullptr, "\xf3\x82\xc9", {0x1F00, 0x0082, 0x00C9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lc_all);
+        setenv("LC_ALL", c.lc_all, 1);
+        if (c.charset) setenv("RUSHPOLL_CHARSET", c.charset, 1);
+        face_init_on(dup(slave), "xterm-256color");
+        unsetenv("LC_ALL");
+        unsetenv("RUSHPOLL_CHARSET");
+        face_alt_keys(bound);
+        face_open();
+        drain();
+        type(c.bytes);
+        EXPECT_EQ(keys_within(150), c.keys);
+        face_close();
+        drain();
+    }
+    face_alt_keys(none);
 }
 
 TEST_F(FacePty, SmallTerminalShowsNoticeUntilLargeEnough) {
@@ -254,6 +393,23 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     EXPECT_FALSE(vt.altscreen);
     EXPECT_EQ(modes().c_lflag, before.c_lflag);
     EXPECT_TRUE(vt.cursor_visible);
+    // Console text meanwhile (the notice before the DOS shell) shows on the
+    // normal screen, in its colour.
+    EXPECT_TRUE(face_console_write("Type EXIT\r\n", 0x0E));
+    const std::string notice = drain();
+    EXPECT_NE(notice.find("\033[0;93mType EXIT\r"), std::string::npos) << notice;
+    // Beyond ASCII, the glyph in UTF-8, or "?" where the locale is not UTF-8.
+    for (const char *lc_all : {"C.UTF-8", "C"}) {
+        face_after_child();
+        setenv("LC_ALL", lc_all, 1);
+        face_init_on(dup(slave), "xterm-256color");
+        unsetenv("LC_ALL");
+        face_open();
+        face_before_child();
+        drain();
+        EXPECT_TRUE(face_console_write("\x82t\xe9", 0x07));
+        EXPECT_NE(drain().find(lc_all[1] ? "étΘ" : "?t?"), std::string::npos) << lc_all;
+    }
     // The child scribbles on the screen; afterwards all is drawn anew.
     vt.feed("\033[?1049h\033[2Jchild output");
     face_after_child();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,7 +19,7 @@ struct Case {
 
 std::vector<uint16_t> decode_all(const KeyTable &t, const std::string &in) {
     std::vector<uint16_t> out;
-    size_t used = key_decode(t, in, true, out);
+    size_t used = key_decode(t, in, KeyWait::all_late, out);
     EXPECT_EQ(used, in.size()) << "bytes left over";
     return out;
 }
@@ -83,21 +85,32 @@ TEST(KeyParser, EscAltAndTiming) {
                  {"\033[", {0x1A00}},      // Alt-[ when nothing follows
                  {"\033O", {0x1800}},      // Alt-O likewise
              });
-    // Without the delay having run out, ESC and broken-off sequences wait.
+    // Before the delays have run out, ESC and broken-off sequences wait; a
+    // lone ESC until the ESC delay, a started sequence until the longer
+    // sequence delay, whatever it is broken off after.
     std::vector<uint16_t> out;
     for (const char *partial :
-         {"\033", "\033[", "\033[1;", "\033[1;5", "\033O", "\033[[", "\xc3"}) {
+         {"\033", "\033[", "\033[1;", "\033[1;5", "\033O", "\033[[", "\xc3", "\033\033[1"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(partial)));
         out.clear();
-        EXPECT_EQ(key_decode(t, partial, false, out), 0u) << partial;
+        EXPECT_EQ(key_decode(t, partial, KeyWait::open, out), 0u);
         EXPECT_TRUE(out.empty());
+        const bool lone_esc = std::string(partial) == "\033";
+        EXPECT_EQ(key_token(t, partial, KeyWait::open).sequence, !lone_esc);
+        EXPECT_EQ(key_decode(t, partial, KeyWait::esc_late, out), lone_esc ? 1u : 0u);
+        EXPECT_EQ(out, lone_esc ? std::vector<uint16_t>{0x011B} : std::vector<uint16_t>{});
     }
     out.clear();
-    EXPECT_EQ(key_decode(t, "x\033[1;5", false, out), 1u);
+    EXPECT_EQ(key_decode(t, "x\033[1;5", KeyWait::open, out), 1u);
     EXPECT_EQ(out, std::vector<uint16_t>{0x2D78});
-    // Completed by the next read.
+    // Completed by the next read, however late: still one key.
     out.clear();
-    EXPECT_EQ(key_decode(t, "\033[1;5D", false, out), 6u);
+    EXPECT_EQ(key_decode(t, "\033[1;5D", KeyWait::esc_late, out), 6u);
     EXPECT_EQ(out, std::vector<uint16_t>{0x7300});
+    // Esc and then a letter before the ESC delay is over: Alt with it.
+    out.clear();
+    EXPECT_EQ(key_decode(t, "\033s", KeyWait::open, out), 2u);
+    EXPECT_EQ(out, std::vector<uint16_t>{0x1F00});
 }
 
 TEST(KeyParser, CursorAndEditingKeysInEveryForm) {
@@ -230,7 +243,7 @@ TEST(KeyParser, TerminfoSequencesWin) {
     KeyTable t;
     t.seqs = {{"\033[9", 0x1111}, {"\033[99z", 0x2222}};
     std::vector<uint16_t> out;
-    EXPECT_EQ(key_decode(t, "\033[99", false, out), 0u);
+    EXPECT_EQ(key_decode(t, "\033[99", KeyWait::open, out), 0u);
     EXPECT_EQ(decode_all(t, "\033[99z"), std::vector<uint16_t>{0x2222});
     EXPECT_EQ(decode_all(t, "\033[9x"), (std::vector<uint16_t>{0x1111, 0x2D78}));
 }
@@ -252,13 +265,86 @@ TEST(TermCaps, TerminfoAndBuiltInValues) {
     EXPECT_EQ(unknown.enter_screen, "\033[?1049h");
     EXPECT_EQ(unknown.cursor_hide, "\033[?25l");
     EXPECT_TRUE(unknown.keys.seqs.empty());
-    EXPECT_TRUE(term_caps_load("putty").keys.putty_ctrl_arrows);
+    // Ctrl with the cursor keys by the extended names.
+    const TermCaps x = term_caps_load("xterm-256color");
+    for (const auto &[bytes, code] : std::vector<std::pair<std::string, uint16_t>>{
+             {"\033[1;5D", 0x7300}, {"\033[1;5C", 0x7400}, {"\033[1;5A", 0x8D00}}) {
+        bool found = false;
+        for (const KeySeq &k : x.keys.seqs)
+            found = found || (k.bytes == bytes && k.code == code);
+        EXPECT_TRUE(found) << testing::PrintToString(bytes);
+    }
 }
 
-TEST(KeyParser, PuttyCtrlArrows) {
+TEST(KeyParser, PuttyCtrlArrowsInBothCursorKeyModes) {
     KeyTable t;
-    t.putty_ctrl_arrows = true;
-    check(t, {{"\033[D", {0x7300}}, {"\033[C", {0x7400}}, {"\033OD", {0x4B00}}});
+    t.putty = true;
+    t.app_cursor = true;
+    check(t,
+          {{"\033[D", {0x7300}}, {"\033[C", {0x7400}}, {"\033OD", {0x4B00}}, {"\033OC", {0x4D00}}});
+    t.app_cursor = false;
+    check(t,
+          {{"\033OD", {0x7300}}, {"\033OC", {0x7400}}, {"\033[D", {0x4B00}}, {"\033[C", {0x4D00}}});
+    // Other terminals send ESC O D for a plain Left in application mode.
+    KeyTable xterm;
+    check(xterm, {{"\033OD", {0x4B00}}, {"\033[D", {0x4B00}}});
+    // PuTTY is put in normal mode (it may refuse application mode, never
+    // normal), and terminfo's application forms are left out.
+    for (const TermCaps &c : {term_caps_load("putty"), term_caps_builtin("putty-256color")}) {
+        EXPECT_TRUE(c.keys.putty);
+        EXPECT_FALSE(c.keys.app_cursor);
+        EXPECT_EQ(c.keypad_on.find("\033[?1h"), std::string::npos);
+        EXPECT_NE(c.keypad_on.find("\033[?1l"), std::string::npos);
+        EXPECT_EQ(decode_all(c.keys, "\033OD\033[D\033OC"),
+                  (std::vector<uint16_t>{0x7300, 0x4B00, 0x7400}));
+    }
+    EXPECT_TRUE(term_caps_load("xterm").keys.app_cursor);
+}
+
+TEST(KeyParser, EighthBitAltWhereTheProgramBindsIt) {
+    // The editor's Alt keys: A, C, D, R, S, X and 1 to 9.
+    static const int bound[] = {0x1E00, 0x2E00, 0x2000, 0x1300, 0x1F00, 0x2D00,
+                                0x7800, 0x7900, 0x7A00, 0x7B00, 0x7C00, 0x7D00,
+                                0x7E00, 0x7F00, 0x8000, 0x4800, 0x1C0D, 0};
+    const std::bitset<128> alts = key_meta_alt_of(bound);
+    EXPECT_TRUE(alts.test('s') && alts.test('S') && alts.test('1') && alts.test('9'));
+    EXPECT_FALSE(alts.test('i') || alts.test('0') || alts.test('@') || alts.test('!'));
+
+    KeyTable utf8;
+    utf8.meta_alt = alts;
+    check(utf8, {
+                    {"\xc3\xb3", {0x1F00}}, // U+00F3: Alt-s
+                    {"\xc3\x93", {0x1F00}}, // U+00D3: Alt-S
+                    {"\xc3\xb8", {0x2D00}}, // Alt-x
+                    {"\xc2\xb1", {0x7800}}, // U+00B1: Alt-1
+                    {"\xc2\xb9", {0x8000}}, // Alt-9
+                    {"\xc3\xa1", {0x1E00}}, // Alt-a
+                    {"\xc3\xa9", {0x0082}}, // é: Alt-i is not bound, so the letter
+                    {"\xc3\x80", {}},       // U+00C0 ("@" + 80h) is no Alt-2
+                    {"\xe2\x95\x94", {0x00C9}},
+                });
+    KeyTable latin1 = utf8;
+    latin1.charset = KeyCharset::latin1;
+    check(latin1, {
+                      {"\xf3", {0x1F00}},
+                      {"\xb2", {0x7900}},
+                      {"\xe9", {0x0082}},
+                      {"\xe9\xf3x", {0x0082, 0x1F00, 0x2D78}},
+                      {"\033\xe9", {0x0082}},
+                      // A UTF-8 terminal under LANG=C: whole characters in
+                      // one read are read as UTF-8.
+                      {"\xc3\xa9", {0x0082}},
+                      {"\xc3\xb3", {0x1F00}},
+                      {"\xe2\x95\x94", {0x00C9}},
+                      {"\xc3x", {0x2E00, 0x2D78}},     // C3h alone: Alt-C
+                      {"\xe2\x95x", {0x0083, 0x2D78}}, // broken: bytes again
+                  });
+    KeyTable cp437 = utf8;
+    cp437.charset = KeyCharset::cp437;
+    check(cp437, {{"\x82", {0x0082}}, {"\xf3", {0x1F00}}, {"\xc9", {0x00C9}}});
+    // Nothing bound (the default): the characters themselves.
+    KeyTable none;
+    check(none, {{"\xc3\xb3", {0x00A2}}, {"\xc2\xb1", {0x00F1}}});
 }
 
 } // namespace
