@@ -111,6 +111,7 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
     poke_text(20, 10, 0xCF, "blinking");
     bios_cursor(5, 20);
     face_open();
+    face_sync();
     drain();
     EXPECT_TRUE(vt.altscreen);
     EXPECT_EQ(screen_diff(), "");
@@ -149,6 +150,7 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
 
 TEST_F(FacePty, KeysFromTheTerminal) {
     face_open();
+    face_sync();
     drain();
     EXPECT_FALSE(face_wait_key(0));
     auto t0 = std::chrono::steady_clock::now();
@@ -195,6 +197,7 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
     face_init_on(dup(slave), "xterm-256color");
     unsetenv("ESCDELAY");
     face_open();
+    face_sync();
     drain();
     auto t0 = std::chrono::steady_clock::now();
     type("\033");
@@ -211,6 +214,7 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
 TEST_F(FacePty, SmallTerminalShowsNoticeUntilLargeEnough) {
     poke_text(0, 0, 0x07, "Screen");
     face_open();
+    face_sync();
     drain();
     set_size(60, 20);
     raise(SIGWINCH);
@@ -235,19 +239,21 @@ TEST_F(FacePty, MonochromeAdapterShowsAttributesNotColours) {
         pokew(0xB000, static_cast<uint16_t>(640 + 2 * i), static_cast<uint16_t>(0x0000 | text[i]));
     }
     face_open();
+    face_sync();
     drain();
     ASSERT_TRUE(pc_display().mono);
     EXPECT_EQ(screen_diff(), "");
     EXPECT_TRUE(vt.cell(1, 0).attrs.underline);
     EXPECT_TRUE(vt.cell(2, 0).attrs.reverse);
     EXPECT_TRUE(vt.cell(3, 0).attrs.bold);
-    EXPECT_EQ(vt.cell(4, 0).chars[0], U' ') << "00h shows nothing";
+    EXPECT_EQ(vt.row_text(4).substr(0, 6), "      ") << "00h shows nothing";
 }
 
 TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     const termios before = modes();
     poke_text(0, 0, 0x1F, "Before the child");
     face_open();
+    face_sync();
     drain();
     face_before_child();
     drain();
@@ -266,6 +272,7 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
 TEST_F(FacePty, ConsoleTextGoesIntoVideoMemory) {
     EXPECT_FALSE(face_console_write("not yet", 0x0C)) << "screen not up: standard output";
     face_open();
+    face_sync();
     drain();
     bios_cursor(78, 24);
     ASSERT_TRUE(face_console_write("AB\r\nC", 0x0C));
