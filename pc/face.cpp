@@ -322,6 +322,7 @@ void face_init_on(int fd, const char *term) {
     F.wcaps.colors16 = F.caps.colors >= 16;
     F.wcaps.bce = F.caps.bce;
     F.wcaps.ech = F.caps.ech;
+    F.wcaps.rep = F.caps.rep;
     F.wcaps.charset = charset_of(F.caps);
     F.wcaps.acs_on = F.caps.acs_on;
     F.wcaps.acs_off = F.caps.acs_off;

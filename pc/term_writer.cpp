@@ -3,6 +3,7 @@
 #include "pc/cp437.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -98,7 +99,18 @@ struct CellOut {
     uint8_t len;
     bool acs;   // a character of the line-drawing set
     bool blank; // nothing but the background: an erase shows it too
+    bool space; // a blank glyph: its foreground and boldness do not show
 };
+
+// A blank shows the same in any pen of its background (no underline, no
+// reverse); the cell under the cursor keeps its own, as the cursor may take
+// its colour.
+bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
+    if (o.pen == pen) return true;
+    if (!o.space || cursor_cell) return false;
+    return o.pen.bg == pen.bg && o.pen.blink == pen.blink && !o.pen.underline && !o.pen.reverse &&
+           !pen.underline && !pen.reverse;
+}
 
 CellOut cell_out(uint16_t cell, const WriterCaps &caps, bool mono, bool blinking) {
     CellOut o;
@@ -125,6 +137,7 @@ CellOut cell_out(uint16_t cell, const WriterCaps &caps, bool mono, bool blinking
     // Erased cells take the background (and, in libvterm, the foreground)
     // of the pen, never its other attributes; without bce only the
     // terminal's default colours.
+    o.space = ch == ' ';
     o.blank = ch == ' ' && !p.bold && !p.underline && !p.blink && !p.reverse &&
               (caps.bce || (p.fg < 0 && p.bg < 0));
     return o;
@@ -198,6 +211,10 @@ struct Target {
     std::vector<CellOut> out;
     std::vector<int> blank_end; // end of the run of blanks in one pen from here (in the row)
 };
+
+bool same_glyph(const CellOut &a, const CellOut &b) {
+    return a.acs == b.acs && a.len == b.len && std::memcmp(a.glyph, b.glyph, a.len) == 0;
+}
 
 bool same_blank(const CellOut &a, const CellOut &b) {
     return a.blank && b.blank && a.pen == b.pen;
@@ -299,6 +316,11 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
         s.col = c;
     };
 
+    const size_t cursor_at = v.cursor_visible && v.cursor_row >= 0 && v.cursor_row < v.rows &&
+                                     v.cursor_col >= 0 && v.cursor_col < v.cols
+                                 ? static_cast<size_t>(v.cursor_row) * static_cast<size_t>(v.cols) +
+                                       static_cast<size_t>(v.cursor_col)
+                                 : n;
     bool done = false;
     for (int r = 0; r < v.rows && !done; ++r) {
         for (int c = 0; c < v.cols; ++c) {
@@ -350,7 +372,8 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                     bool same = true;
                     for (int g = s.col; g < c && same; ++g) {
                         const CellOut &go_ = t.out[i - static_cast<size_t>(c - g)];
-                        same = go_.pen == s.pen && (go_.acs ? 1 : 0) == s.acs;
+                        const size_t gi = i - static_cast<size_t>(c - g);
+                        same = fits(go_, s.pen, gi == cursor_at) && (go_.acs ? 1 : 0) == s.acs;
                         bytes += go_.len;
                     }
                     if (same && bytes <= move_len(s.row, s.col, r, c)) {
@@ -365,13 +388,31 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                 s.row = r;
                 s.col = c;
             }
-            set_pen(o.pen);
+            if (!s.pen_known || !fits(o, s.pen, i == cursor_at)) set_pen(o.pen);
             if (caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
                 out += o.acs ? caps.acs_on : caps.acs_off;
                 s.acs = o.acs ? 1 : 0;
             }
             out.append(o.glyph, o.len);
             s.cells[i] = cells[i];
+            if (caps.rep && !o.acs) {
+                // A run of one glyph (a border, a bar): the rest by repetition.
+                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols);
+                size_t last = i;
+                for (size_t j = i + 1; j < row_end && same_glyph(t.out[j], o) &&
+                                       fits(t.out[j], s.pen, j == cursor_at);
+                     ++j)
+                    if (changed(j)) last = j;
+                const int k = static_cast<int>(last - i);
+                if (k > 0 && 3 + digits(k) < k * o.len) {
+                    char rep[16];
+                    std::snprintf(rep, sizeof rep, "\033[%db", k);
+                    out += rep;
+                    for (size_t j = i + 1; j <= last; ++j)
+                        s.cells[j] = cells[j];
+                    c += k;
+                }
+            }
             // After the last column the terminal waits to wrap: position unknown.
             s.col = c + 1 < v.cols ? c + 1 : -1;
             if (s.col < 0) s.row = -1;

@@ -15,6 +15,7 @@ struct WriterCaps {
     bool colors16 = false; // SGR 90-97 for bright; else bold stands for bright
     bool bce = false;      // erasing fills with the current background (terminfo bce)
     bool ech = false;      // CSI n X erases n cells
+    bool rep = false;      // CSI n b repeats the last character (terminfo rep)
     Charset charset = Charset::utf8;
     std::string acs_on, acs_off; // smacs, rmacs
     char acs_map[128] = {};      // VT100 line-drawing letter -> the terminal's byte (acsc)

@@ -90,6 +90,7 @@ TermCaps term_caps_builtin(const char *term_c) {
     c.bce = starts(term, "xterm") || starts(term, "linux") || starts(term, "rxvt") ||
             starts(term, "putty");
     c.ech = !starts(term, "vt100") && !starts(term, "rxvt");
+    c.rep = starts(term, "xterm") || starts(term, "putty");
     c.acs_on = "\033(0";
     c.acs_off = "\033(B";
     c.acsc = vt100_acsc;
@@ -116,6 +117,7 @@ TermCaps term_caps_load(const char *term) {
     c.colors = colors > 0 ? colors : 0;
     c.bce = flag("bce");
     c.ech = !cap("ech").empty();
+    c.rep = !cap("rep").empty();
     c.acs_on = cap("smacs");
     c.acs_off = cap("rmacs");
     c.acsc = cap("acsc");

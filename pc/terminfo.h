@@ -10,6 +10,7 @@ struct TermCaps {
     int colors = 8;           // 8: bold stands for bright; 0: no colours
     bool bce = false;         // erasing fills with the current background
     bool ech = false;         // CSI n X erases n cells
+    bool rep = false;         // CSI n b repeats the last character
     std::string acs_on;       // smacs: the line-drawing set
     std::string acs_off;      // rmacs
     std::string acsc;         // pairs: VT100 line-drawing letter, the terminal's byte
