@@ -249,21 +249,23 @@ Charset charset_of(const TermCaps &caps) {
         if (strcasecmp(f, "acs") == 0) return Charset::acs;
         if (strcasecmp(f, "ascii") == 0) return Charset::ascii;
     }
+    // The locale's name says it mostly ("C.UTF-8", "de_DE.utf8", "C"):
+    // only a name without a codeset needs the locale itself.
+    const char *name = nullptr;
+    for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char *e = std::getenv(var); e != nullptr && *e != 0) {
+            name = e;
+            break;
+        }
+    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0)
+        return eight_bit;
+    if (strcasestr(name, "utf-8") || strcasestr(name, "utf8")) return Charset::utf8;
+    if (std::strchr(name, '.') != nullptr) return eight_bit;
     bool utf8 = false;
     if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
         const char *cs = nl_langinfo_l(CODESET, loc);
         utf8 = cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0);
         freelocale(loc);
-    } else {
-        // A locale named but not installed here: its name still tells what
-        // the sysop's terminal speaks.
-        const char *name = nullptr;
-        for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
-            if (const char *e = std::getenv(var); e != nullptr && *e != 0) {
-                name = e;
-                break;
-            }
-        utf8 = name != nullptr && (strcasestr(name, "utf-8") || strcasestr(name, "utf8"));
     }
     return utf8 ? Charset::utf8 : eight_bit;
 }

@@ -12,10 +12,28 @@ int ansi_of(int bios) {
     return ((bios & 1) << 2) | (bios & 2) | ((bios & 4) >> 2);
 }
 
+// Decimal digits without printf: the writer runs at every key.
+void add_num(std::string &out, int n) {
+    char buf[12];
+    int k = 0;
+    do {
+        buf[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && k < 12);
+    while (k > 0)
+        out += buf[--k];
+}
+
+// CSI n `final`.
+void add_csi(std::string &out, int n, char final) {
+    out += "\033[";
+    add_num(out, n);
+    out += final;
+}
+
 void add_code(std::string &sgr, int code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%s%d", sgr.empty() ? "" : ";", code);
-    sgr += buf;
+    if (!sgr.empty()) sgr += ';';
+    add_num(sgr, code);
 }
 
 int fg_code(int fg) {
@@ -65,31 +83,33 @@ int digits(int n) {
 // The shortest of CUP, CHA and the relative moves (all VT100) from the
 // cursor at (row, col), -1 when unknown, to (r, c).
 void emit_move(std::string &out, int row, int col, int r, int c) {
-    char buf[32];
     if (row == r && col >= 0) {
-        const int cha = 3 + digits(c + 1);
-        const int rel = c > col ? 3 + digits(c - col) : 99;
-        if (rel < cha)
-            std::snprintf(buf, sizeof buf, "\033[%dC", c - col);
+        if (c > col && digits(c - col) < digits(c + 1))
+            add_csi(out, c - col, 'C');
         else
-            std::snprintf(buf, sizeof buf, "\033[%dG", c + 1);
+            add_csi(out, c + 1, 'G');
     } else if (col == c && row >= 0) {
-        const int k = r > row ? r - row : row - r;
-        std::snprintf(buf, sizeof buf, "\033[%d%c", k, r > row ? 'B' : 'A');
+        add_csi(out, r > row ? r - row : row - r, r > row ? 'B' : 'A');
     } else if (r == 0 && c == 0) {
-        std::snprintf(buf, sizeof buf, "\033[H");
+        out += "\033[H";
     } else if (c == 0) {
-        std::snprintf(buf, sizeof buf, "\033[%dH", r + 1);
+        add_csi(out, r + 1, 'H');
     } else {
-        std::snprintf(buf, sizeof buf, "\033[%d;%dH", r + 1, c + 1);
+        out += "\033[";
+        add_num(out, r + 1);
+        out += ';';
+        add_num(out, c + 1);
+        out += 'H';
     }
-    out += buf;
 }
 
 int move_len(int row, int col, int r, int c) {
-    std::string s;
-    emit_move(s, row, col, r, c);
-    return static_cast<int>(s.size());
+    if (row == r && col >= 0)
+        return 3 + (c > col && digits(c - col) < digits(c + 1) ? digits(c - col) : digits(c + 1));
+    if (col == c && row >= 0) return 3 + digits(r > row ? r - row : row - r);
+    if (r == 0 && c == 0) return 3;
+    if (c == 0) return 3 + digits(r + 1);
+    return 4 + digits(r + 1) + digits(c + 1);
 }
 
 // A cell as the terminal receives it.
@@ -112,11 +132,22 @@ bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
            !pen.underline && !pen.reverse;
 }
 
-CellOut cell_out(uint16_t cell, const WriterCaps &caps, bool mono, bool blinking) {
+// The pens of the 256 attributes for one frame.
+struct PenTable {
+    TermPen pen[256];
+    bool blank[256];
+    PenTable(const WriterCaps &caps, bool mono, bool blinking) {
+        for (int a = 0; a < 256; ++a)
+            pen[a] = writer_pen(static_cast<uint8_t>(a), mono || !caps.colour, blinking,
+                                caps.colors16, &blank[a]);
+    }
+};
+
+CellOut cell_out(uint16_t cell, const WriterCaps &caps, const PenTable &pens) {
     CellOut o;
-    bool blank = false;
-    const bool mono_look = mono || !caps.colour;
-    o.pen = writer_pen(static_cast<uint8_t>(cell >> 8), mono_look, blinking, caps.colors16, &blank);
+    const uint8_t attr = static_cast<uint8_t>(cell >> 8);
+    const bool blank = pens.blank[attr];
+    o.pen = pens.pen[attr];
     uint8_t ch = static_cast<uint8_t>(cell);
     if (blank || ch == 0) ch = ' ';
     o.acs = false;
@@ -271,38 +302,45 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
         s.cells.assign(n, 0);
         writer_reset(s);
     }
-    std::vector<uint16_t> cells(n);
+    // Scratch for the frame, kept from one frame to the next.
+    static std::vector<uint16_t> cells;
+    static Target t;
+    static std::vector<int> before; // changed cells before each index
+    cells.resize(n);
     for (size_t i = 0; i < n; ++i)
         cells[i] = static_cast<uint16_t>(v.page[2 * i] | (v.page[2 * i + 1] << 8));
-    Target t;
-    t.out.resize(n);
-    t.blank_end.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        t.out[i] = cell_out(cells[i], caps, v.mono, v.blinking);
-    for (size_t i = n; i-- > 0;) {
-        const bool row_end = (i + 1) % static_cast<size_t>(v.cols) == 0;
-        if (!t.out[i].blank)
-            t.blank_end[i] = static_cast<int>(i);
-        else if (!row_end && same_blank(t.out[i], t.out[i + 1]))
-            t.blank_end[i] = t.blank_end[i + 1];
-        else
-            t.blank_end[i] = static_cast<int>(i + 1);
+    const bool same_cells = s.valid && !s.clear && cells == s.cells;
+    if (!same_cells) {
+        t.out.resize(n);
+        t.blank_end.resize(n);
+        const PenTable pens(caps, v.mono, v.blinking);
+        for (size_t i = 0; i < n; ++i)
+            t.out[i] = cell_out(cells[i], caps, pens);
+        for (size_t i = n; i-- > 0;) {
+            const bool row_end = (i + 1) % static_cast<size_t>(v.cols) == 0;
+            if (!t.out[i].blank)
+                t.blank_end[i] = static_cast<int>(i);
+            else if (!row_end && same_blank(t.out[i], t.out[i + 1]))
+                t.blank_end[i] = t.blank_end[i + 1];
+            else
+                t.blank_end[i] = static_cast<int>(i + 1);
+        }
     }
     // From `tail` to the end of the page: blanks in one pen (an erase below).
     size_t tail = n;
-    while (tail > 0 && t.out[tail - 1].blank &&
+    while (!same_cells && tail > 0 && t.out[tail - 1].blank &&
            (tail == n || same_blank(t.out[tail - 1], t.out[n - 1])))
         --tail;
 
     if (s.clear) clear_screen(s, caps, cells, t, out);
     auto changed = [&](size_t i) { return !s.valid || s.cells[i] != cells[i]; };
+    before.resize(n + 1);
+    before[0] = 0;
+    if (!same_cells)
+        for (size_t i = 0; i < n; ++i)
+            before[i + 1] = before[i] + (changed(i) ? 1 : 0);
     // Changed cells in [from, to).
-    auto changes = [&](size_t from, size_t to) {
-        int k = 0;
-        for (size_t i = from; i < to; ++i)
-            k += changed(i);
-        return k;
-    };
+    auto changes = [&](size_t from, size_t to) { return before[to] - before[from]; };
     auto set_pen = [&](const TermPen &p) {
         if (!s.pen_known || !(s.pen == p)) {
             emit_pen(out, s.pen_known ? &s.pen : nullptr, p);
@@ -321,7 +359,8 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                                  ? static_cast<size_t>(v.cursor_row) * static_cast<size_t>(v.cols) +
                                        static_cast<size_t>(v.cursor_col)
                                  : n;
-    bool done = false;
+    std::string ech;
+    bool done = same_cells;
     for (int r = 0; r < v.rows && !done; ++r) {
         for (int c = 0; c < v.cols; ++c) {
             const size_t i =
@@ -335,7 +374,7 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                 // the row: one erase instead of the blanks.
                 const char *erase = nullptr;
                 size_t upto = 0;
-                char ech[16];
+
                 if (i >= tail && changes(i, n) >= 4) {
                     erase = "\033[J";
                     upto = n;
@@ -343,8 +382,9 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                     erase = "\033[K";
                     upto = end;
                 } else if (caps.ech && changes(i, end) >= 10) {
-                    std::snprintf(ech, sizeof ech, "\033[%zuX", end - i);
-                    erase = ech;
+                    ech.clear();
+                    add_csi(ech, static_cast<int>(end - i), 'X');
+                    erase = ech.c_str();
                     upto = end;
                 }
                 if (erase) {
@@ -405,9 +445,7 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                     if (changed(j)) last = j;
                 const int k = static_cast<int>(last - i);
                 if (k > 0 && 3 + digits(k) < k * o.len) {
-                    char rep[16];
-                    std::snprintf(rep, sizeof rep, "\033[%db", k);
-                    out += rep;
+                    add_csi(out, k, 'b');
                     for (size_t j = i + 1; j <= last; ++j)
                         s.cells[j] = cells[j];
                     c += k;
@@ -448,9 +486,8 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
 
 std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps &caps) {
     std::string out;
-    bool blank = false;
-    const TermPen pen = writer_pen(attr, !caps.colour, true, caps.colors16, &blank);
-    emit_pen(out, nullptr, pen);
+    const PenTable pens(caps, false, true);
+    emit_pen(out, nullptr, pens.pen[attr]);
     bool acs = false;
     for (const char *p = text; *p; ++p) {
         const uint8_t ch = static_cast<uint8_t>(*p);
@@ -458,7 +495,7 @@ std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps
             out += static_cast<char>(ch);
             continue;
         }
-        const CellOut o = cell_out(static_cast<uint16_t>(attr << 8 | ch), caps, !caps.colour, true);
+        const CellOut o = cell_out(static_cast<uint16_t>(attr << 8 | ch), caps, pens);
         if (o.acs != acs) {
             out += o.acs ? caps.acs_on : caps.acs_off;
             acs = o.acs;
