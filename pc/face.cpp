@@ -131,8 +131,9 @@ void screen_up() {
     r.tty = F.tty;
     r.saved = F.saved;
     r.raw = raw_of(F.saved);
-    copy_bytes(r.setup, sizeof r.setup, &r.setup_len,
-               F.caps.enter_screen + F.caps.keypad_on + F.caps.metasend_on);
+    std::string setup = F.caps.enter_screen + F.caps.keypad_on + F.caps.metasend_on;
+    if (F.wcaps.charset == Charset::acs) setup += F.caps.acs_enable;
+    copy_bytes(r.setup, sizeof r.setup, &r.setup_len, setup);
     std::string down = "\030\033[0m" + F.caps.keypad_off + F.caps.metasend_off +
                        F.caps.shape_reset + F.caps.cursor_show;
     if (F.wcaps.charset == Charset::acs) down += F.caps.acs_off;

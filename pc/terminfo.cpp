@@ -118,6 +118,7 @@ TermCaps term_caps_load(const char *term) {
     c.bce = flag("bce");
     c.ech = !cap("ech").empty();
     c.rep = !cap("rep").empty();
+    c.acs_enable = cap("enacs");
     c.acs_on = cap("smacs");
     c.acs_off = cap("rmacs");
     c.acsc = cap("acsc");

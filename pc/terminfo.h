@@ -11,6 +11,7 @@ struct TermCaps {
     bool bce = false;         // erasing fills with the current background
     bool ech = false;         // CSI n X erases n cells
     bool rep = false;         // CSI n b repeats the last character
+    std::string acs_enable;   // enacs: makes smacs reach the line-drawing set
     std::string acs_on;       // smacs: the line-drawing set
     std::string acs_off;      // rmacs
     std::string acsc;         // pairs: VT100 line-drawing letter, the terminal's byte
