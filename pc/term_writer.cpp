@@ -437,7 +437,9 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
             s.cells[i] = cells[i];
             if (caps.rep && !o.acs) {
                 // A run of one glyph (a border, a bar): the rest by repetition.
-                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols);
+                // Short of the last two columns: some emulators (libvterm)
+                // take a repetition that stops there for one that wrapped.
+                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols) - 2;
                 size_t last = i;
                 for (size_t j = i + 1; j < row_end && same_glyph(t.out[j], o) &&
                                        fits(t.out[j], s.pen, j == cursor_at);
