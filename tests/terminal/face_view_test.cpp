@@ -317,3 +317,33 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+TEST_F(FaceView, TheNormalCursorIsAnUnderlineOnEveryAdapter) {
+    // Lines 6-7 as the program sets them after a count-down (the VGA
+    // scales them to 12-15 of its 16); the insert block for comparison.
+    for (PcAdapter a : {PcAdapter::vga, PcAdapter::ega, PcAdapter::cga, PcAdapter::mda}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        pc_machine_init(a);
+        open_face(80, 25, "xterm-256color");
+        face_open();
+        bios_cursor(3, 3);
+        REGS r{};
+        r.h.ah = 0x01;
+        r.x.cx = a == PcAdapter::mda ? 0x0B0C : 0x0607;
+        int86(0x10, &r, &r);
+        face_sync();
+        drain();
+        EXPECT_TRUE(vt->cursor_visible);
+        EXPECT_EQ(vt->cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+        r.h.ah = 0x01;
+        r.x.cx = a == PcAdapter::mda ? 0x060D : 0x0007;
+        int86(0x10, &r, &r);
+        face_sync();
+        drain();
+        EXPECT_EQ(vt->cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    }
+}
+
+} // namespace
