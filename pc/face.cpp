@@ -352,7 +352,8 @@ void face_init() {
     // On a terminal without colours the program runs as on a monochrome
     // adapter, so that it draws in the attributes such a screen shows.
     const PcAdapter a = pc_adapter();
-    if (F.caps.colors < 8 && std::getenv("RUSHPOLL_ADAPTER") == nullptr && a != PcAdapter::mda &&
+    const char *chosen = std::getenv("RUSHPOLL_ADAPTER");
+    if (F.caps.colors < 8 && (chosen == nullptr || *chosen == 0) && a != PcAdapter::mda &&
         a != PcAdapter::hercules && a != PcAdapter::ega_mono)
         pc_machine_init(PcAdapter::mda);
 }

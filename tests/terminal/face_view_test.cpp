@@ -305,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Terminal{"putty", "C.UTF-8", nullptr, "utf8", true},
                     Terminal{"putty", "C", nullptr, "acs", true},
                     Terminal{"xterm-256color", "en_US.ISO-8859-1", nullptr, "acs", true},
+                    Terminal{"xterm-256color", "en_US", nullptr, "acs", true}, // no codeset named
                     Terminal{"xterm-256color", "C.UTF-8", "ascii", "ascii", true},
                     Terminal{"xterm-256color", "C", "utf8", "utf8", true},
                     Terminal{"vt220", "C.UTF-8", "acs", "acs", false}),
