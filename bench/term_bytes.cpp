@@ -174,6 +174,18 @@ void editor_session(const std::string &board) {
     s.read_quiet(300, 3000);
 }
 
+// E-Z configuration without a routing file: the box that says so, opened
+// with its animation, and closed.
+void ez_box_session(const std::string &board) {
+    std::filesystem::remove(board + "/GT/ROUTING.BBS");
+    Session s(board, {});
+    s.read_quiet(300, 8000, "Current Config");
+    keep("E-Z box open", step(s, "\033c", 600));
+    keep("E-Z box close", step(s, "x", 400));
+    s.type("\033x");
+    s.read_quiet(300, 3000);
+}
+
 void countdown_session(const std::string &board) {
     Session s(board, {"123/456", "200/010"});
     s.read_quiet(300, 15000, "Seconds");
@@ -204,6 +216,7 @@ int main() {
             return 1;
         editor_session(board);
         countdown_session(board);
+        ez_box_session(board);
     }
     std::filesystem::remove_all(tmpl);
     // Full-screen changes: at most 1.3 times; one-cell changes: at most 12

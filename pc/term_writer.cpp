@@ -371,7 +371,8 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                 const size_t end = static_cast<size_t>(t.blank_end[i]);
                 const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols);
                 // The rest of the page, the rest of the row, or a long run in
-                // the row: one erase instead of the blanks.
+                // the row: one erase instead of the blanks (where the terminal
+                // repeats, a blank and a repetition cost less mid-row).
                 const char *erase = nullptr;
                 size_t upto = 0;
 
@@ -381,7 +382,7 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
                 } else if (end == row_end && changes(i, end) >= 4) {
                     erase = "\033[K";
                     upto = end;
-                } else if (caps.ech && changes(i, end) >= 10) {
+                } else if (caps.ech && !caps.rep && changes(i, end) >= 10) {
                     ech.clear();
                     add_csi(ech, static_cast<int>(end - i), 'X');
                     erase = ech.c_str();
