@@ -1,50 +1,61 @@
 // Start-up to the first frame of the editor on a terminal (a pseudo-terminal
-// here), and the peak memory of the program, each against a plain shell
-// doing the least a terminal program can: print one line.
+// here, xterm-256color), and the program's peak memory, each side by side
+// with `tput clear`, the least a terminfo program does: medians of runs that
+// take turns.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 struct Sample {
-    double first_ms; // until `marker` has arrived
+    double first_ms; // until `marker` has arrived; -1: never
     long maxrss_kb;
 };
 
-Sample measure(const std::string &command, const char *marker, const char *keys) {
+Sample measure(const std::vector<std::string> &args, const std::vector<std::string> &env,
+               const char *marker, const char *keys) {
     int master = -1;
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
     const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     std::string seen;
     double first = -1;
-    char buf[4096];
-    while (first < 0) {
-        ssize_t n = read(master, buf, sizeof buf);
+    char buf[8192];
+    for (;;) {
+        pollfd pf{master, POLLIN, 0};
+        if (poll(&pf, 1, 5000) <= 0) break;
+        const ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0) break;
         seen.append(buf, static_cast<size_t>(n));
-        if (seen.find(marker) != std::string::npos)
+        if (first < 0 && seen.find(marker) != std::string::npos) {
             first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                         .count();
-    }
-    if (keys && write(master, keys, std::strlen(keys)) < 0) std::perror("write");
-    // Drain until the child is gone.
-    while (read(master, buf, sizeof buf) > 0) {
+            if (keys && write(master, keys, std::strlen(keys)) < 0) std::perror("write");
+        }
     }
     int status = 0;
     rusage ru{};
@@ -53,34 +64,55 @@ Sample measure(const std::string &command, const char *marker, const char *keys)
     return {first, ru.ru_maxrss};
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string which(const char *name) {
+    for (const char *dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        const std::string p = std::string(dir) + name;
+        if (access(p.c_str(), X_OK) == 0) return p;
+    }
+    return name;
+}
+
 } // namespace
 
 int main() {
     char tmpl[] = "/tmp/rushpoll-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string dir = tmpl;
-    const std::string env = "GTPATH=" + dir + "/ RUSHPOLL_DRIVE_C=" + dir + " ";
+    const std::vector<std::string> env = {"GTPATH=" + dir + "/", "RUSHPOLL_DRIVE_C=" + dir,
+                                          "TERM=xterm-256color", "LANG=C.UTF-8",
+                                          "PATH=/usr/bin:/bin"};
     // A first start creates the configuration file (without a terminal it
     // ends there); the measured starts open the node list.
-    if (std::system(
-            ("RUSHPOLL_NO_TERMINAL=1 " + env + RP_BINARY + " 2>/dev/null </dev/null").c_str()) ==
-        -1)
+    if (std::system(("RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir +
+                     "/ " RP_BINARY " 2>/dev/null </dev/null >/dev/null")
+                        .c_str()) == -1)
         return 1;
-    const int runs = 5;
-    double best = 1e9, ref_best = 1e9;
-    long rss = 0, ref_rss = 0;
+    const std::string tput = which("tput");
+    const int runs = 21;
+    std::vector<double> ms, ref_ms, kb, ref_kb;
     for (int i = 0; i < runs; ++i) {
-        Sample s = measure(env + RP_BINARY, "Current Config", "\033x");
-        Sample r = measure("printf 'Current Config\\n'", "Current Config", nullptr);
-        if (s.first_ms >= 0 && s.first_ms < best) best = s.first_ms;
-        if (r.first_ms >= 0 && r.first_ms < ref_best) ref_best = r.first_ms;
-        rss = std::max(rss, s.maxrss_kb);
-        ref_rss = std::max(ref_rss, r.maxrss_kb);
+        const Sample s = measure({RP_BINARY}, env, "Current Config", "\033x");
+        const Sample r = measure({tput, "clear"}, env, "\033[2J", nullptr);
+        if (s.first_ms < 0 || r.first_ms < 0) {
+            std::fprintf(stderr, "start-up: no first frame\n");
+            return 1;
+        }
+        ms.push_back(s.first_ms);
+        ref_ms.push_back(r.first_ms);
+        kb.push_back(static_cast<double>(s.maxrss_kb));
+        ref_kb.push_back(static_cast<double>(r.maxrss_kb));
     }
     std::filesystem::remove_all(dir);
-    std::printf("start-up to first frame: %.1f ms (a shell printing a line: %.1f ms), ratio %.1f\n",
-                best, ref_best, best / ref_best);
-    std::printf("peak memory: %ld kB (the shell: %ld kB), ratio %.1f\n", rss, ref_rss,
-                static_cast<double>(rss) / static_cast<double>(ref_rss));
-    return best < 0 ? 1 : 0;
+    const double t = median(ms), rt = median(ref_ms), m = median(kb), rm = median(ref_kb);
+    std::printf("start-up to first frame: %.2f x tput clear (goal <= 1.50; %.2f ms against "
+                "%.2f ms)\n",
+                t / rt, t, rt);
+    std::printf("peak memory: %.2f x tput clear (goal <= 1.50; %.0f kB against %.0f kB)\n", m / rm,
+                m, rm);
+    return 0;
 }

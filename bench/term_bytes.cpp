@@ -1,88 +1,252 @@
-// Bytes sent to the terminal for a screen change against the bytes of the
-// cells that changed (two per cell in video memory): a one-cell change, and
-// a 40 x 10 message box stored straight into video memory, each sent as one
-// frame by the terminal writer with xterm's capabilities. (The box opening
-// with its animation is measured by explode_bytes.)
-#include "pc/bios.h"
-#include "pc/memory.h"
-#include "pc/term_writer.h"
-#include "pc/terminfo.h"
-
+// Bytes sent to the terminal per screen change of the real editor, against
+// the UTF-8 bytes of the cells that changed. The program runs on a
+// pseudo-terminal (xterm-256color, 80 x 25) on the sample board; each key's
+// output is read back by libvterm, whose screen before and after tells the
+// cells that changed. Full-screen changes have their ratio, one-cell changes
+// the bytes beyond the cell's own; medians of several sessions.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+#include <vterm.h>
 
 namespace {
 
-TermShown shown;
-WriterCaps caps;
-std::vector<uint8_t> before;
+constexpr int ROWS = 25, COLS = 80;
 
-FrameView view() {
-    const PcDisplay d = pc_display();
-    return FrameView{d.cells,          d.cols,       d.rows,       d.mono,         d.blink,
-                     d.cursor_visible, d.cursor_col, d.cursor_row, d.cursor_start, d.cursor_end};
+long now_ms() {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count());
 }
 
-// One frame: bytes sent and cells changed since the last frame.
-void frame(const char *what) {
-    const FrameView v = view();
-    const size_t bytes = static_cast<size_t>(v.cols * v.rows * 2);
-    long changed = 0;
-    for (size_t i = 0; i < bytes; i += 2)
-        if (std::memcmp(&before[i], v.page + i, 2) != 0) ++changed;
-    std::memcpy(before.data(), v.page, bytes);
-    std::string out;
-    writer_frame(shown, caps, v, out);
-    if (what)
-        std::printf("%-28s %5zu bytes sent for %4ld changed cells (%5ld bytes): %.2f\n", what,
-                    out.size(), changed, changed * 2,
-                    changed ? static_cast<double>(out.size()) / static_cast<double>(changed * 2)
-                            : 0.0);
+struct Cell {
+    uint32_t ch;
+    VTermScreenCellAttrs attrs;
+    VTermColor fg, bg;
+};
+
+bool same(const Cell &a, const Cell &b) {
+    return a.ch == b.ch && std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 &&
+           vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg);
 }
 
-void store(int col, int row, uint16_t cell) {
-    pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + col)), cell);
+int utf8_len(uint32_t ch) {
+    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+}
+
+struct Session {
+    int master = -1;
+    pid_t pid = -1;
+    VTerm *vt = nullptr;
+    VTermScreen *screen = nullptr;
+
+    Session(const std::string &board, const std::vector<std::string> &args) {
+        vt = vterm_new(ROWS, COLS);
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_reset(screen, 1);
+        winsize ws{};
+        ws.ws_row = ROWS;
+        ws.ws_col = COLS;
+        pid = forkpty(&master, nullptr, nullptr, &ws);
+        if (pid == 0) {
+            if (chdir(board.c_str()) != 0) _exit(127);
+            const std::string path = "PATH=" + board + "/GT:/usr/bin:/bin";
+            const std::string gt = "GTPATH=" + board + "/GT/";
+            const std::string drive = "RUSHPOLL_DRIVE_C=" + board;
+            const char *env[] = {path.c_str(),          gt.c_str(),     drive.c_str(),
+                                 "TERM=xterm-256color", "LANG=C.UTF-8", "HOME=/tmp",
+                                 "SHELL=/bin/sh",       nullptr};
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(RP_BINARY));
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execve(RP_BINARY, argv.data(), const_cast<char **>(env));
+            _exit(127);
+        }
+    }
+    ~Session() {
+        close(master);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        vterm_free(vt);
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    std::vector<Cell> cells() const {
+        std::vector<Cell> out(ROWS * COLS);
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) {
+                VTermScreenCell v{};
+                vterm_screen_get_cell(screen, VTermPos{r, c}, &v);
+                out[r * COLS + c] = {v.chars[0] ? v.chars[0] : ' ', v.attrs, v.fg, v.bg};
+            }
+        return out;
+    }
+    // Output until the terminal has been quiet for `quiet` ms (or `until`
+    // has arrived and then quiet), at most `limit` ms.
+    std::string read_quiet(int quiet, int limit, const char *until = nullptr) {
+        std::string got;
+        const long end = now_ms() + limit;
+        while (now_ms() < end) {
+            pollfd pf{master, POLLIN, 0};
+            if (poll(&pf, 1, quiet) <= 0) {
+                if (until == nullptr || got.find(until) != std::string::npos) break;
+                continue;
+            }
+            char buf[8192];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        vterm_input_write(vt, got.data(), got.size());
+        return got;
+    }
+    void type(const char *keys) {
+        if (write(master, keys, std::strlen(keys)) < 0) std::perror("write");
+    }
+};
+
+std::string last_out; // the output of the last step (TERM_BYTES_DUMP shows it)
+
+struct Change {
+    long sent = 0, cells = 0, utf8 = 0;
+};
+
+// One screen change: the keys, the output they bring, the cells changed.
+Change step(Session &s, const char *keys, int quiet = 250, const char *until = nullptr) {
+    const std::vector<Cell> before = s.cells();
+    if (keys) s.type(keys);
+    const std::string out = s.read_quiet(quiet, 8000, until);
+    last_out = out;
+    const std::vector<Cell> after = s.cells();
+    Change c;
+    c.sent = static_cast<long>(out.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        if (!same(before[i], after[i])) {
+            ++c.cells;
+            c.utf8 += utf8_len(after[i].ch);
+        }
+    return c;
+}
+
+std::map<std::string, std::vector<Change>> results;
+std::vector<std::string> order;
+
+void keep(const std::string &name, const Change &c) {
+    if (const char *d = std::getenv("TERM_BYTES_DUMP"); d && name == d)
+        std::fwrite(last_out.data(), 1, last_out.size(), stderr);
+    if (!results.count(name)) order.push_back(name);
+    results[name].push_back(c);
+}
+
+void editor_session(const std::string &board) {
+    Session s(board, {});
+    keep("first frame", step(s, nullptr, 300, "Current Config"));
+    keep("Down", step(s, "\033[B"));
+    keep("Tab", step(s, "\t"));
+    keep("PgDn", step(s, "\033[6~"));
+    keep("typed character", step(s, "7"));
+    keep("F1 help open", step(s, "\033OP", 400));
+    keep("F1 help next page", step(s, "x", 400));
+    keep("F1 help close", step(s, "x", 400));
+    keep("F2 settings form", step(s, "\033OQ", 400));
+    keep("F2 back (Esc)", step(s, "\033", 400));
+    step(s, "\033[5~");
+    step(s, "\r"); // 123/456 tagged
+    keep("Esc question", step(s, "\033", 400));
+    s.type("n");
+    s.read_quiet(300, 3000);
+}
+
+// E-Z configuration without a routing file: the box that says so, opened
+// with its animation, and closed.
+void ez_box_session(const std::string &board) {
+    std::filesystem::remove(board + "/GT/ROUTING.BBS");
+    Session s(board, {});
+    s.read_quiet(300, 8000, "Current Config");
+    keep("E-Z box open", step(s, "\033c", 600));
+    keep("E-Z box close", step(s, "x", 400));
+    s.type("\033x");
+    s.read_quiet(300, 3000);
+}
+
+void countdown_session(const std::string &board) {
+    Session s(board, {"123/456", "200/010"});
+    s.read_quiet(300, 15000, "Seconds");
+    keep("count-down tick", step(s, nullptr, 400));
+    keep("count-down tick", step(s, nullptr, 400));
+    s.type("q");
+    s.read_quiet(300, 3000);
+}
+
+template <class F> double median(const std::vector<Change> &v, F f) {
+    std::vector<double> x;
+    for (const Change &c : v)
+        x.push_back(f(c));
+    std::sort(x.begin(), x.end());
+    return x.empty() ? 0 : x[x.size() / 2];
 }
 
 } // namespace
 
 int main() {
-    pc_machine_init(PcAdapter::vga);
-    const TermCaps tc = term_caps_load("xterm-256color");
-    caps.colors16 = tc.colors >= 16;
-    caps.cursor_hide = tc.cursor_hide;
-    caps.cursor_show = tc.cursor_show;
-    caps.shape_underline = tc.shape_underline;
-    caps.shape_block = tc.shape_block;
-    const PcDisplay d = pc_display();
-    before.assign(static_cast<size_t>(d.cols * d.rows * 2), 0);
-
-    // A busy background, sent once.
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            store(c, r, static_cast<uint16_t>(((c + r) % 7 + 1) << 8 | ('a' + (c * 3 + r) % 26)));
-    frame(nullptr);
-
-    store(40, 12, 0x4F2A);
-    frame("one-cell change");
-
-    // The message box: double border lwhite on red, text lines yellow on red.
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 40; ++c) {
-            uint8_t ch = ' ';
-            if (r == 0 || r == 9) ch = 0xCD;
-            if (c == 0 || c == 39) ch = 0xBA;
-            if (r == 0 && c == 0) ch = 0xC9;
-            if (r == 0 && c == 39) ch = 0xBB;
-            if (r == 9 && c == 0) ch = 0xC8;
-            if (r == 9 && c == 39) ch = 0xBC;
-            store(20 + c, 6 + r, static_cast<uint16_t>(0x4F00 | ch));
+    char tmpl[] = "/tmp/rushpoll-bytes-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string board = std::string(tmpl) + "/board";
+    const int runs = std::getenv("TERM_BYTES_DUMP") ? 1 : 5;
+    for (int i = 0; i < runs; ++i) {
+        // A fresh board each time: the editor saves what was typed.
+        if (std::system(("sh " RP_SOURCE_DIR "/demo/make-board.sh " + board).c_str()) != 0)
+            return 1;
+        editor_session(board);
+        countdown_session(board);
+        ez_box_session(board);
+    }
+    std::filesystem::remove_all(tmpl);
+    // Full-screen changes: at most 1.3 times; one-cell changes: at most 12
+    // bytes beyond the cell's own.
+    int failed = 0;
+    for (const std::string &name : order) {
+        const std::vector<Change> &v = results[name];
+        const double sent = median(v, [](const Change &c) { return double(c.sent); });
+        const double cells = median(v, [](const Change &c) { return double(c.cells); });
+        const double utf8 = median(v, [](const Change &c) { return double(c.utf8); });
+        const bool one_cell = name == "typed character" || name == "count-down tick";
+        const bool full = name != "Down" && name != "Tab" && name != "PgDn" &&
+                          name != "F1 help next page" && !one_cell;
+        if (one_cell) {
+            const double extra = median(v, [](const Change &c) { return double(c.sent - c.utf8); });
+            std::printf("term bytes %s: %.0f bytes beyond the changed cells' (goal <= 12; %.0f "
+                        "bytes sent for %.0f cells of %.0f UTF-8 bytes)\n",
+                        name.c_str(), extra, sent, cells, utf8);
+            if (extra > 12) ++failed;
+        } else {
+            const double ratio = median(
+                v, [](const Change &c) { return c.utf8 ? double(c.sent) / double(c.utf8) : 0.0; });
+            std::printf("term bytes %s: %.2f x the UTF-8 bytes of the changed cells (goal %s; "
+                        "%.0f bytes sent for %.0f cells of %.0f UTF-8 bytes)\n",
+                        name.c_str(), ratio, full ? "<= 1.30" : "none, a partial change", sent,
+                        cells, utf8);
+            if (full && ratio > 1.3) ++failed;
         }
-    const char *line = "Preparing To Call Priority";
-    for (int i = 0; line[i]; ++i)
-        store(27 + i, 9, static_cast<uint16_t>(0x4E00 | static_cast<uint8_t>(line[i])));
-    frame("40 x 10 box (direct stores)");
+    }
+    // A missed goal shows in its line; the other benchmarks still run.
+    if (failed) std::printf("term bytes: %d figure(s) beyond the goal\n", failed);
     return 0;
 }

@@ -141,11 +141,19 @@ bool pc_mode_supported(int mode) {
     return false;
 }
 
+namespace {
+
+uint16_t mode_segment(int mode) {
+    return mode == 7 ? 0xB000 : (mode <= 6 ? 0xB800 : 0xA000);
+}
+
+} // namespace
+
 PcModeInfo pc_mode_info(int mode) {
     PcModeInfo m{};
     m.text = mode <= 3 || mode == 7;
     m.mono = mode == 7 || mode == 0x0F;
-    m.segment = mode == 7 ? 0xB000 : (mode <= 6 ? 0xB800 : 0xA000);
+    m.segment = mode_segment(mode);
     m.param_entry = -1;
     m.mode_control = mode <= 7 ? MODE_CONTROL[mode] : 0x29;
     int entry = mode <= 7 ? mode : -1;
@@ -219,12 +227,12 @@ void set_cursor_shape(uint16_t cx) {
 }
 
 uint8_t *cell_at(int page, int col, int row) {
-    int mode = peekb(BDA_SEG, BDA_VIDEO_MODE) & 0x7F;
-    PcModeInfo m = pc_mode_info(mode);
+    // Only the segment of the mode: this runs for every cell a scroll moves.
+    const int mode = peekb(BDA_SEG, BDA_VIDEO_MODE) & 0x7F;
     uint32_t offset = static_cast<uint32_t>(page) * peekw(BDA_SEG, BDA_PAGE_LENGTH) +
                       2u * static_cast<uint32_t>(row * peekw(BDA_SEG, BDA_COLUMNS) + col);
     if (offset >= text_memory()) return nullptr;
-    return MK_FP(m.segment, static_cast<uint16_t>(offset));
+    return MK_FP(mode_segment(mode), static_cast<uint16_t>(offset));
 }
 
 bool text_mode_now() {

@@ -61,8 +61,15 @@ PcDateTime pc_now() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     time_t secs = ts.tv_sec;
-    tm local{};
-    localtime_r(&secs, &local);
+    // Every BIOS call reads the clock: the broken-down time is worked out
+    // once a second.
+    static time_t last_secs = -1;
+    static tm last_local{};
+    if (secs != last_secs) {
+        localtime_r(&secs, &last_local);
+        last_secs = secs;
+    }
+    const tm local = last_local;
     PcDateTime t{};
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;

@@ -11,3 +11,10 @@ char32_t cp437_to_unicode(uint8_t code);
 int cp437_utf8(uint8_t code, char *out);
 // The code whose glyph is `cp`, or -1 (typed characters beyond ASCII).
 int cp437_from_unicode(char32_t cp);
+// The ASCII character that looks most like the code's glyph (a blank for
+// NUL), for terminals that show neither UTF-8 nor line drawing.
+char cp437_ascii(uint8_t code);
+// The letter of the VT100 line-drawing set (terminfo's acsc) for the code's
+// glyph: lines, corners and tees (double lines shown single), blocks,
+// arrows and a few signs; 0 when there is none.
+char cp437_acs(uint8_t code);

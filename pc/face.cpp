@@ -19,9 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <termios.h>
@@ -53,6 +55,7 @@ struct Face {
     bool hooked = false;   // signal handlers and the exit hook are in place
     TermShown shown;
     int term_cols = 0, term_rows = 0;
+    int view_top = 0;        // first page row shown on a terminal of 24 rows
     bool notice = false;     // the too-small notice is showing
     std::string pending;     // input bytes of an incomplete sequence
     uint64_t pending_at = 0; // when the last of them came
@@ -147,10 +150,12 @@ void screen_up() {
     r.tty = F.tty;
     r.saved = F.saved;
     r.raw = raw_of(F.saved);
-    copy_bytes(r.setup, sizeof r.setup, &r.setup_len,
-               F.caps.enter_screen + F.caps.keypad_on + F.caps.metasend_on);
+    std::string setup = F.caps.enter_screen + F.caps.keypad_on + F.caps.metasend_on;
+    if (F.wcaps.charset == Charset::acs) setup += F.caps.acs_enable;
+    copy_bytes(r.setup, sizeof r.setup, &r.setup_len, setup);
     std::string down = "\030\033[0m" + F.caps.keypad_off + F.caps.metasend_off +
                        F.caps.shape_reset + F.caps.cursor_show;
+    if (F.wcaps.charset == Charset::acs) down += F.caps.acs_off;
     // Without an alternate screen, the program's screen is cleared away.
     down += F.caps.leave_screen.empty() ? std::string("\033[H\033[2J") : F.caps.leave_screen;
     copy_bytes(r.restore, sizeof r.restore, &r.restore_len, down);
@@ -159,7 +164,8 @@ void screen_up() {
     term_rescue_arm(r);
     query_size();
     writer_reset(F.shown);
-    F.shown.look = CursorLook::unknown;
+    F.shown.cursor_on = -1;
+    F.shown.shape = CursorLook::unknown;
     F.shown.pen_known = false;
     F.notice = false;
     F.pending.clear();
@@ -184,6 +190,7 @@ FrameView current_view() {
     v.cursor_row = d.cursor_row;
     v.cursor_start = d.cursor_start;
     v.cursor_end = d.cursor_end;
+    v.char_height = d.char_height;
     v.page = d.cells;
     if (!d.text || d.blanked || d.cells == nullptr) {
         // A graphics mode or a blanked display shows nothing.
@@ -194,16 +201,93 @@ FrameView current_view() {
     return v;
 }
 
+// Rows the terminal needs for the page: a 25-row screen fits in 24.
+int rows_needed(const FrameView &v) {
+    return v.rows == 25 ? 24 : v.rows;
+}
+
 void show_notice(const FrameView &v) {
     char buf[160];
     std::snprintf(buf, sizeof buf,
                   "\033[0m\033[H\033[2JThe terminal is too small: %d x %d.\r\n"
                   "Rushpoll needs %d x %d.",
-                  F.term_cols, F.term_rows, v.cols, v.rows);
+                  F.term_cols, F.term_rows, v.cols, rows_needed(v));
     write_tty(buf);
     F.notice = true;
+    // What was typed ahead is not for a screen the sysop cannot see.
+    tcflush(F.tty, TCIFLUSH);
+    F.pending.clear();
     writer_reset(F.shown);
     F.shown.pen_known = false;
+}
+
+// A row that shows nothing but one background colour: blanks throughout.
+bool background_row(const FrameView &v, int row) {
+    const uint8_t *p = v.page + 2 * static_cast<size_t>(row) * static_cast<size_t>(v.cols);
+    for (int c = 0; c < v.cols; ++c) {
+        const uint8_t ch = p[2 * c], a = p[2 * c + 1];
+        if (ch != ' ' && ch != 0) return false;
+        if (v.mono) {
+            // Reverse and underline show on a blank.
+            if ((a & 0x77) == 0x70 || (a & 0x07) == 0x01) return false;
+        } else if ((a & 0xF0) != (p[1] & 0xF0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The 25-row page on a terminal of 24 rows: without a row of background
+// (the last, else the first); when both hold something, the 24 rows that
+// hold the cursor.
+void fit_view(FrameView &v) {
+    if (v.rows != 25 || F.term_rows != 24) {
+        F.view_top = 0;
+        return;
+    }
+    if (background_row(v, 24)) {
+        F.view_top = 0;
+    } else if (background_row(v, 0)) {
+        F.view_top = 1;
+    } else if (v.cursor_visible) {
+        if (v.cursor_row == 0) F.view_top = 0;
+        if (v.cursor_row == 24) F.view_top = 1;
+    }
+    v.page += 2 * static_cast<size_t>(F.view_top) * static_cast<size_t>(v.cols);
+    v.rows = 24;
+    v.cursor_row -= F.view_top;
+}
+
+// UTF-8 where the locale's codeset is UTF-8; otherwise the terminal's
+// line-drawing set where terminfo names one, else ASCII. RUSHPOLL_CHARSET
+// (utf8, acs, ascii) forces one.
+Charset charset_of(const TermCaps &caps) {
+    const Charset eight_bit =
+        caps.acs_on.empty() || caps.acsc.empty() ? Charset::ascii : Charset::acs;
+    if (const char *f = std::getenv("RUSHPOLL_CHARSET"); f != nullptr) {
+        if (strcasecmp(f, "utf8") == 0 || strcasecmp(f, "utf-8") == 0) return Charset::utf8;
+        if (strcasecmp(f, "acs") == 0) return Charset::acs;
+        if (strcasecmp(f, "ascii") == 0) return Charset::ascii;
+    }
+    // The locale's name says it mostly ("C.UTF-8", "de_DE.utf8", "C"):
+    // only a name without a codeset needs the locale itself.
+    const char *name = nullptr;
+    for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char *e = std::getenv(var); e != nullptr && *e != 0) {
+            name = e;
+            break;
+        }
+    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0)
+        return eight_bit;
+    if (strcasestr(name, "utf-8") || strcasestr(name, "utf8")) return Charset::utf8;
+    if (std::strchr(name, '.') != nullptr) return eight_bit;
+    bool utf8 = false;
+    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char *cs = nl_langinfo_l(CODESET, loc);
+        utf8 = cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0);
+        freelocale(loc);
+    }
+    return utf8 ? Charset::utf8 : eight_bit;
 }
 
 void take_signals() {
@@ -216,7 +300,8 @@ void take_signals() {
     if (term_signals_take_redraw()) {
         query_size();
         writer_reset(F.shown);
-        F.shown.look = CursorLook::unknown;
+        F.shown.cursor_on = -1;
+        F.shown.shape = CursorLook::unknown;
         F.shown.pen_known = false;
         F.notice = false;
     }
@@ -375,7 +460,17 @@ void face_init_on(int fd, const char *term) {
     F.tty = fd;
     F.term = term ? term : "";
     F.caps = term_caps_load(F.term.c_str());
+    F.wcaps.colour = F.caps.colors >= 8;
     F.wcaps.colors16 = F.caps.colors >= 16;
+    F.wcaps.bce = F.caps.bce;
+    F.wcaps.ech = F.caps.ech;
+    F.wcaps.rep = F.caps.rep;
+    F.wcaps.charset = charset_of(F.caps);
+    F.wcaps.acs_on = F.caps.acs_on;
+    F.wcaps.acs_off = F.caps.acs_off;
+    std::fill(std::begin(F.wcaps.acs_map), std::end(F.wcaps.acs_map), '\0');
+    for (size_t i = 0; i + 1 < F.caps.acsc.size(); i += 2)
+        F.wcaps.acs_map[static_cast<uint8_t>(F.caps.acsc[i]) & 0x7F] = F.caps.acsc[i + 1];
     F.wcaps.cursor_hide = F.caps.cursor_hide;
     F.wcaps.cursor_show = F.caps.cursor_show;
     F.wcaps.shape_underline = F.caps.shape_underline;
@@ -408,6 +503,13 @@ void face_init() {
         return;
     }
     face_init_on(fd, term);
+    // On a terminal without colours the program runs as on a monochrome
+    // adapter, so that it draws in the attributes such a screen shows.
+    const PcAdapter a = pc_adapter();
+    const char *chosen = std::getenv("RUSHPOLL_ADAPTER");
+    if (F.caps.colors < 8 && (chosen == nullptr || *chosen == 0) && a != PcAdapter::mda &&
+        a != PcAdapter::hercules && a != PcAdapter::ega_mono)
+        pc_machine_init(PcAdapter::mda);
 }
 
 NoFace face_why_none() {
@@ -435,19 +537,21 @@ void face_open() {
         term_signals_install(F.wake[1]);
         std::atexit(face_close);
     }
+    // Nothing is sent until the program has drawn: the first frame is its
+    // screen, not the blank one before it.
     screen_up();
-    face_sync();
 }
 
 void face_sync() {
     if (!F.up) return;
     take_signals();
-    const FrameView v = current_view();
-    if (F.term_cols > 0 && (F.term_cols < v.cols || F.term_rows < v.rows)) {
+    FrameView v = current_view();
+    if (F.term_cols > 0 && (F.term_cols < v.cols || F.term_rows < rows_needed(v))) {
         if (!F.notice) show_notice(v);
         return;
     }
     F.notice = false;
+    fit_view(v);
     F.frame.clear();
     writer_frame(F.shown, F.wcaps, v, F.frame);
     if (!F.frame.empty()) write_tty(F.frame);
@@ -498,7 +602,8 @@ bool face_wait_key(int timeout_ms) {
             char buf[256];
             const ssize_t r = read(F.tty, buf, sizeof buf);
             if (r > 0) {
-                take_bytes(buf, static_cast<size_t>(r));
+                // Typed blind while the too-small notice shows: dropped.
+                if (!F.notice) take_bytes(buf, static_cast<size_t>(r));
                 decide = false;
             } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal has gone (hang-up): carry on as without one.
@@ -539,41 +644,11 @@ void face_close() {
     write_tty(text);
 }
 
-namespace {
-
-// Console text while a child program has the terminal (the notice before
-// the DOS shell): straight to the terminal, in the console's colour.
-void console_to_child_screen(const char *text, int attr) {
-    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // BIOS blue is ANSI 4
-    const int fg = attr & 0x0F;
-    std::string out;
-    if (F.caps.colors >= 8) {
-        out = "\033[0";
-        if (fg >= 8 && !F.wcaps.colors16) out += ";1";
-        out += ";" + std::to_string((fg >= 8 && F.wcaps.colors16 ? 90 : 30) + ansi[fg & 7]) + "m";
-    }
-    for (const char *p = text; *p; ++p) {
-        const uint8_t ch = static_cast<uint8_t>(*p);
-        if (ch < 0x20 || ch == 0x7F) {
-            if (ch == '\n' || ch == '\r' || ch == '\b' || ch == '\a') out += static_cast<char>(ch);
-        } else if (ch < 0x80) {
-            out += static_cast<char>(ch);
-        } else if (F.caps.keys.charset == KeyCharset::utf8) { // the locale's codeset
-            char u[4];
-            out.append(u, static_cast<size_t>(cp437_utf8(ch, u)));
-        } else {
-            out += '?';
-        }
-    }
-    if (F.caps.colors >= 8) out += "\033[0m";
-    write_tty(out);
-}
-
-} // namespace
-
 bool face_console_write(const char *text, int attr) {
     if (F.in_child && F.terminal && F.tty >= 0) {
-        console_to_child_screen(text, attr);
+        // The terminal is in its normal state for a child: the text goes
+        // straight to it, as the DOS console would put it on the screen.
+        write_tty(writer_console_text(text, static_cast<uint8_t>(attr), F.wcaps));
         return true;
     }
     if (!F.up) return false;

@@ -7,6 +7,8 @@
 // Chooses the face: a terminal when /dev/tty is reachable and TERM is not
 // "dumb" (and RUSHPOLL_NO_TERMINAL is not set); otherwise none.
 void face_init();
+// (On a terminal without colours, and RUSHPOLL_ADAPTER not set, it starts the
+// machine again with the monochrome adapter.)
 // Why face_init chose no terminal.
 enum class NoFace {
     none,        // it chose the terminal
@@ -40,8 +42,9 @@ void face_after_child();
 void face_close();
 // Console text that the face shows itself (screen up): written into video
 // memory at the BIOS cursor of the displayed page as the DOS console does
-// (CR, LF, BS, BEL, wrap and scroll); false when the caller should write it
-// to standard output.
+// (CR, LF, BS, BEL, wrap and scroll); while a child program has the
+// terminal, written to the terminal itself; false when the caller should
+// write it to standard output.
 bool face_console_write(const char *text, int attr);
 // The speaker: one terminal bell per tone sequence; nothing without a terminal.
 void face_bell();

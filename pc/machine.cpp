@@ -47,9 +47,15 @@ void pc_machine_init(PcAdapter adapter) {
     pc_machine.adapter = adapter;
     pc_machine.ready = true;
     // Low memory (vectors, BIOS data area), video memory and the ROM area.
-    std::memset(pc_mem, 0, 0x600);
-    std::memset(&pc_mem[0xA0000], 0, 0x20000);
-    std::memset(&pc_mem[0xF0000], 0, 0x10000);
+    // At the first power-on they are still the zeros the loader gave them:
+    // not writing them keeps the pages no one uses out of memory.
+    static bool fresh = true;
+    if (!fresh) {
+        std::memset(pc_mem, 0, 0x600);
+        std::memset(&pc_mem[0xA0000], 0, 0x20000);
+        std::memset(&pc_mem[0xF0000], 0, 0x10000);
+    }
+    fresh = false;
     pc_ports_power_on();
     pc_keyboard_power_on();
     pc_video_power_on();

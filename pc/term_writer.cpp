@@ -3,6 +3,7 @@
 #include "pc/cp437.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -11,10 +12,28 @@ int ansi_of(int bios) {
     return ((bios & 1) << 2) | (bios & 2) | ((bios & 4) >> 2);
 }
 
+// Decimal digits without printf: the writer runs at every key.
+void add_num(std::string &out, int n) {
+    char buf[12];
+    int k = 0;
+    do {
+        buf[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && k < 12);
+    while (k > 0)
+        out += buf[--k];
+}
+
+// CSI n `final`.
+void add_csi(std::string &out, int n, char final) {
+    out += "\033[";
+    add_num(out, n);
+    out += final;
+}
+
 void add_code(std::string &sgr, int code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%s%d", sgr.empty() ? "" : ";", code);
-    sgr += buf;
+    if (!sgr.empty()) sgr += ';';
+    add_num(sgr, code);
 }
 
 int fg_code(int fg) {
@@ -24,55 +43,134 @@ int bg_code(int bg) {
     return bg < 0 ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8;
 }
 
-// One SGR that takes the terminal from `from` (unknown when null) to `to`.
-void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
+std::string full_sgr(const TermPen &to) {
     std::string sgr;
-    if (from == nullptr) {
-        add_code(sgr, 0);
-        if (to.bold) add_code(sgr, 1);
-        if (to.underline) add_code(sgr, 4);
-        if (to.blink) add_code(sgr, 5);
-        if (to.reverse) add_code(sgr, 7);
-        if (to.fg >= 0) add_code(sgr, fg_code(to.fg));
-        if (to.bg >= 0) add_code(sgr, bg_code(to.bg));
-    } else {
-        if (from->bold != to.bold) add_code(sgr, to.bold ? 1 : 22);
-        if (from->underline != to.underline) add_code(sgr, to.underline ? 4 : 24);
-        if (from->blink != to.blink) add_code(sgr, to.blink ? 5 : 25);
-        if (from->reverse != to.reverse) add_code(sgr, to.reverse ? 7 : 27);
-        if (from->fg != to.fg) add_code(sgr, fg_code(to.fg));
-        if (from->bg != to.bg) add_code(sgr, bg_code(to.bg));
-        if (sgr.empty()) return;
+    add_code(sgr, 0);
+    if (to.bold) add_code(sgr, 1);
+    if (to.underline) add_code(sgr, 4);
+    if (to.blink) add_code(sgr, 5);
+    if (to.reverse) add_code(sgr, 7);
+    if (to.fg >= 0) add_code(sgr, fg_code(to.fg));
+    if (to.bg >= 0) add_code(sgr, bg_code(to.bg));
+    return sgr;
+}
+
+// One SGR that takes the terminal from `from` (unknown when null) to `to`:
+// the changes alone, or a reset and the whole pen where that is shorter.
+void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
+    std::string sgr = full_sgr(to);
+    if (from != nullptr) {
+        std::string delta;
+        if (from->bold != to.bold) add_code(delta, to.bold ? 1 : 22);
+        if (from->underline != to.underline) add_code(delta, to.underline ? 4 : 24);
+        if (from->blink != to.blink) add_code(delta, to.blink ? 5 : 25);
+        if (from->reverse != to.reverse) add_code(delta, to.reverse ? 7 : 27);
+        if (from->fg != to.fg) add_code(delta, fg_code(to.fg));
+        if (from->bg != to.bg) add_code(delta, bg_code(to.bg));
+        if (delta.empty()) return;
+        if (delta.size() <= sgr.size()) sgr = delta;
     }
+    if (sgr == "0") sgr.clear();
     out += "\033[";
     out += sgr;
     out += 'm';
 }
 
-void emit_cup(std::string &out, int row, int col) {
-    char buf[32];
-    if (row == 0 && col == 0)
-        std::snprintf(buf, sizeof buf, "\033[H");
-    else
-        std::snprintf(buf, sizeof buf, "\033[%d;%dH", row + 1, col + 1);
-    out += buf;
+int digits(int n) {
+    return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-int cha_len(int col) {
-    return col + 1 >= 100 ? 6 : col + 1 >= 10 ? 5 : 4;
+// The shortest of CUP, CHA and the relative moves (all VT100) from the
+// cursor at (row, col), -1 when unknown, to (r, c).
+void emit_move(std::string &out, int row, int col, int r, int c) {
+    if (row == r && col >= 0) {
+        if (c > col && digits(c - col) < digits(c + 1))
+            add_csi(out, c - col, 'C');
+        else
+            add_csi(out, c + 1, 'G');
+    } else if (col == c && row >= 0) {
+        add_csi(out, r > row ? r - row : row - r, r > row ? 'B' : 'A');
+    } else if (r == 0 && c == 0) {
+        out += "\033[H";
+    } else if (c == 0) {
+        add_csi(out, r + 1, 'H');
+    } else {
+        out += "\033[";
+        add_num(out, r + 1);
+        out += ';';
+        add_num(out, c + 1);
+        out += 'H';
+    }
 }
 
+int move_len(int row, int col, int r, int c) {
+    if (row == r && col >= 0)
+        return 3 + (c > col && digits(c - col) < digits(c + 1) ? digits(c - col) : digits(c + 1));
+    if (col == c && row >= 0) return 3 + digits(r > row ? r - row : row - r);
+    if (r == 0 && c == 0) return 3;
+    if (c == 0) return 3 + digits(r + 1);
+    return 4 + digits(r + 1) + digits(c + 1);
+}
+
+// A cell as the terminal receives it.
 struct CellOut {
     TermPen pen;
     char glyph[4];
-    int len;
+    uint8_t len;
+    bool acs;   // a character of the line-drawing set
+    bool blank; // nothing but the background: an erase shows it too
+    bool space; // a blank glyph: its foreground and boldness do not show
 };
 
-CellOut cell_out(uint16_t cell, const TermShown &s, bool colors16) {
+// A blank shows the same in any pen of its background (no underline, no
+// reverse); the cell under the cursor keeps its own, as the cursor may take
+// its colour.
+bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
+    if (o.pen == pen) return true;
+    if (!o.space || cursor_cell) return false;
+    return o.pen.bg == pen.bg && o.pen.blink == pen.blink && !o.pen.underline && !o.pen.reverse &&
+           !pen.underline && !pen.reverse;
+}
+
+// The pens of the 256 attributes for one frame.
+struct PenTable {
+    TermPen pen[256];
+    bool blank[256];
+    PenTable(const WriterCaps &caps, bool mono, bool blinking) {
+        for (int a = 0; a < 256; ++a)
+            pen[a] = writer_pen(static_cast<uint8_t>(a), mono || !caps.colour, blinking,
+                                caps.colors16, &blank[a]);
+    }
+};
+
+CellOut cell_out(uint16_t cell, const WriterCaps &caps, const PenTable &pens) {
     CellOut o;
-    bool blank = false;
-    o.pen = writer_pen(static_cast<uint8_t>(cell >> 8), s.mono, s.blinking, colors16, &blank);
-    o.len = cp437_utf8(blank ? uint8_t{' '} : static_cast<uint8_t>(cell), o.glyph);
+    const uint8_t attr = static_cast<uint8_t>(cell >> 8);
+    const bool blank = pens.blank[attr];
+    o.pen = pens.pen[attr];
+    uint8_t ch = static_cast<uint8_t>(cell);
+    if (blank || ch == 0) ch = ' ';
+    o.acs = false;
+    if (caps.charset == Charset::utf8 || (ch >= 0x20 && ch < 0x7F)) {
+        o.len = static_cast<uint8_t>(cp437_utf8(ch, o.glyph));
+    } else {
+        o.len = 1;
+        const char letter = caps.charset == Charset::acs ? cp437_acs(ch) : 0;
+        const char mapped = letter ? caps.acs_map[static_cast<uint8_t>(letter) & 0x7F] : 0;
+        if (mapped) {
+            o.glyph[0] = mapped;
+            o.acs = true;
+        } else {
+            o.glyph[0] = cp437_ascii(ch);
+        }
+    }
+    const TermPen &p = o.pen;
+    // Erased cells take the background (and, in libvterm, the foreground)
+    // of the pen, never its other attributes; without bce only the
+    // terminal's default colours.
+    o.space = ch == ' ';
+    o.blank = ch == ' ' && !p.bold && !p.underline && !p.blink && !p.reverse &&
+              (caps.bce || (p.fg < 0 && p.bg < 0));
     return o;
 }
 
@@ -117,20 +215,82 @@ TermPen writer_pen(uint8_t attr, bool mono, bool blinking, bool colors16, bool *
     return p;
 }
 
-CursorLook writer_cursor_look(int start, int end) {
+CursorLook writer_cursor_look(int start, int end, int char_height) {
     if (start & 0x20) return CursorLook::hidden;
     start &= 0x1F;
     end &= 0x1F;
     if (start > end) return CursorLook::hidden;
-    // The overwrite cursor is the bottom line or two; anything taller is
+    if (char_height <= 0) char_height = 8;
+    // The overwrite cursor is the bottom lines, up to a third of the cell
+    // (6-7 of 8 lines, 12-15 of 16 as the VGA scales it); anything taller is
     // the insert block.
-    return (end - start <= 2 && start > 0) ? CursorLook::underline : CursorLook::block;
+    const int lines = end - start + 1;
+    return (start > 0 && (lines <= 2 || 3 * lines <= char_height)) ? CursorLook::underline
+                                                                   : CursorLook::block;
 }
 
 void writer_reset(TermShown &shown) {
     shown.valid = false;
     shown.clear = true;
 }
+
+namespace {
+
+// The frame's cells as the terminal is to receive them, and where runs of
+// background begin and end.
+struct Target {
+    std::vector<CellOut> out;
+    std::vector<int> blank_end; // end of the run of blanks in one pen from here (in the row)
+};
+
+bool same_glyph(const CellOut &a, const CellOut &b) {
+    return a.acs == b.acs && a.len == b.len && std::memcmp(a.glyph, b.glyph, a.len) == 0;
+}
+
+bool same_blank(const CellOut &a, const CellOut &b) {
+    return a.blank && b.blank && a.pen == b.pen;
+}
+
+void clear_screen(TermShown &s, const WriterCaps &caps, const std::vector<uint16_t> &cells,
+                  const Target &t, std::string &out) {
+    if (caps.charset == Charset::acs && !caps.acs_off.empty()) out += caps.acs_off;
+    s.acs = 0;
+    // Erase in the commonest background, so that it need not be sent again.
+    size_t best = cells.size();
+    int best_count = 0;
+    std::vector<std::pair<uint16_t, int>> counts;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (!t.out[i].blank) continue;
+        auto it = counts.begin();
+        while (it != counts.end() && it->first != cells[i])
+            ++it;
+        if (it == counts.end()) {
+            if (counts.size() >= 16) continue;
+            counts.push_back({cells[i], 0});
+            it = counts.end() - 1;
+        }
+        if (++it->second > best_count) {
+            best_count = it->second;
+            best = i;
+        }
+    }
+    TermPen pen;
+    if (best < cells.size()) pen = t.out[best].pen;
+    emit_pen(out, nullptr, pen);
+    out += "\033[H\033[2J";
+    s.pen = pen;
+    s.pen_known = true;
+    s.row = s.col = 0;
+    s.clear = false;
+    if (best < cells.size()) {
+        s.cells.assign(cells.size(), cells[best]);
+        s.valid = true;
+    } else {
+        s.valid = false;
+    }
+}
+
+} // namespace
 
 void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std::string &out) {
     const size_t n = static_cast<size_t>(v.cols) * static_cast<size_t>(v.rows);
@@ -142,75 +302,158 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
         s.cells.assign(n, 0);
         writer_reset(s);
     }
-    if (s.clear) {
-        out += "\033[0m\033[H\033[2J";
-        s.pen = TermPen{};
-        s.pen_known = true;
-        s.row = s.col = 0;
-        s.clear = false;
-        s.valid = false;
-    }
-    auto cell_at = [&](size_t i) {
-        return static_cast<uint16_t>(v.page[2 * i] | (v.page[2 * i + 1] << 8));
-    };
-    size_t changed = 0;
+    // Scratch for the frame, kept from one frame to the next.
+    static std::vector<uint16_t> cells;
+    static Target t;
+    static std::vector<int> before; // changed cells before each index
+    cells.resize(n);
     for (size_t i = 0; i < n; ++i)
-        if (!s.valid || s.cells[i] != cell_at(i)) ++changed;
-
-    // Hide the cursor while a large frame goes out, so it does not run
-    // across the screen.
-    if (changed >= 16 && s.look != CursorLook::hidden) {
-        out += caps.cursor_hide;
-        s.look = CursorLook::hidden;
+        cells[i] = static_cast<uint16_t>(v.page[2 * i] | (v.page[2 * i + 1] << 8));
+    const bool same_cells = s.valid && !s.clear && cells == s.cells;
+    if (!same_cells) {
+        t.out.resize(n);
+        t.blank_end.resize(n);
+        const PenTable pens(caps, v.mono, v.blinking);
+        for (size_t i = 0; i < n; ++i)
+            t.out[i] = cell_out(cells[i], caps, pens);
+        for (size_t i = n; i-- > 0;) {
+            const bool row_end = (i + 1) % static_cast<size_t>(v.cols) == 0;
+            if (!t.out[i].blank)
+                t.blank_end[i] = static_cast<int>(i);
+            else if (!row_end && same_blank(t.out[i], t.out[i + 1]))
+                t.blank_end[i] = t.blank_end[i + 1];
+            else
+                t.blank_end[i] = static_cast<int>(i + 1);
+        }
     }
-    for (int r = 0; r < v.rows && changed; ++r) {
+    // From `tail` to the end of the page: blanks in one pen (an erase below).
+    size_t tail = n;
+    while (!same_cells && tail > 0 && t.out[tail - 1].blank &&
+           (tail == n || same_blank(t.out[tail - 1], t.out[n - 1])))
+        --tail;
+
+    if (s.clear) clear_screen(s, caps, cells, t, out);
+    auto changed = [&](size_t i) { return !s.valid || s.cells[i] != cells[i]; };
+    before.resize(n + 1);
+    before[0] = 0;
+    if (!same_cells)
+        for (size_t i = 0; i < n; ++i)
+            before[i + 1] = before[i] + (changed(i) ? 1 : 0);
+    // Changed cells in [from, to).
+    auto changes = [&](size_t from, size_t to) { return before[to] - before[from]; };
+    auto set_pen = [&](const TermPen &p) {
+        if (!s.pen_known || !(s.pen == p)) {
+            emit_pen(out, s.pen_known ? &s.pen : nullptr, p);
+            s.pen = p;
+            s.pen_known = true;
+        }
+    };
+    auto go = [&](int r, int c) {
+        if (s.row != r || s.col != c) emit_move(out, s.row, s.col, r, c);
+        s.row = r;
+        s.col = c;
+    };
+
+    const size_t cursor_at = v.cursor_visible && v.cursor_row >= 0 && v.cursor_row < v.rows &&
+                                     v.cursor_col >= 0 && v.cursor_col < v.cols
+                                 ? static_cast<size_t>(v.cursor_row) * static_cast<size_t>(v.cols) +
+                                       static_cast<size_t>(v.cursor_col)
+                                 : n;
+    std::string ech;
+    bool done = same_cells;
+    for (int r = 0; r < v.rows && !done; ++r) {
         for (int c = 0; c < v.cols; ++c) {
             const size_t i =
                 static_cast<size_t>(r) * static_cast<size_t>(v.cols) + static_cast<size_t>(c);
-            const uint16_t cell = cell_at(i);
-            if (s.valid && s.cells[i] == cell) continue;
-            const CellOut o = cell_out(cell, s, caps.colors16);
+            if (!changed(i)) continue;
+            const CellOut &o = t.out[i];
+            if (o.blank) {
+                const size_t end = static_cast<size_t>(t.blank_end[i]);
+                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols);
+                // The rest of the page, the rest of the row, or a long run in
+                // the row: one erase instead of the blanks (where the terminal
+                // repeats, a blank and a repetition cost less mid-row).
+                const char *erase = nullptr;
+                size_t upto = 0;
+
+                if (i >= tail && changes(i, n) >= 4) {
+                    erase = "\033[J";
+                    upto = n;
+                } else if (end == row_end && changes(i, end) >= 4) {
+                    erase = "\033[K";
+                    upto = end;
+                } else if (caps.ech && !caps.rep && changes(i, end) >= 10) {
+                    ech.clear();
+                    add_csi(ech, static_cast<int>(end - i), 'X');
+                    erase = ech.c_str();
+                    upto = end;
+                }
+                if (erase) {
+                    go(r, c);
+                    set_pen(o.pen);
+                    out += erase;
+                    for (size_t k = i; k < upto; ++k)
+                        s.cells[k] = cells[k];
+                    if (upto == n) {
+                        done = true;
+                        break;
+                    }
+                    c = static_cast<int>(upto -
+                                         static_cast<size_t>(r) * static_cast<size_t>(v.cols)) -
+                        1;
+                    continue;
+                }
+            }
             if (s.row != r || s.col != c) {
                 bool filled = false;
                 if (s.row == r && s.col >= 0 && s.col < c && s.pen_known) {
-                    // A short gap of unchanged cells in the same pen costs
-                    // less sent again than a cursor move.
+                    // A short gap of unchanged cells in the same pen and set
+                    // costs less sent again than a cursor move.
                     int bytes = 0;
                     bool same = true;
                     for (int g = s.col; g < c && same; ++g) {
-                        const CellOut go =
-                            cell_out(s.cells[i - static_cast<size_t>(c - g)], s, caps.colors16);
-                        same = go.pen == s.pen;
-                        bytes += go.len;
+                        const CellOut &go_ = t.out[i - static_cast<size_t>(c - g)];
+                        const size_t gi = i - static_cast<size_t>(c - g);
+                        same = fits(go_, s.pen, gi == cursor_at) && (go_.acs ? 1 : 0) == s.acs;
+                        bytes += go_.len;
                     }
-                    if (same && bytes <= cha_len(c)) {
+                    if (same && bytes <= move_len(s.row, s.col, r, c)) {
                         for (int g = s.col; g < c; ++g) {
-                            const CellOut go =
-                                cell_out(s.cells[i - static_cast<size_t>(c - g)], s, caps.colors16);
-                            out.append(go.glyph, static_cast<size_t>(go.len));
+                            const CellOut &go_ = t.out[i - static_cast<size_t>(c - g)];
+                            out.append(go_.glyph, go_.len);
                         }
                         filled = true;
                     }
                 }
-                if (!filled) {
-                    if (s.row == r && s.col >= 0) {
-                        char buf[32];
-                        std::snprintf(buf, sizeof buf, "\033[%dG", c + 1);
-                        out += buf;
-                    } else {
-                        emit_cup(out, r, c);
-                    }
-                }
+                if (!filled) emit_move(out, s.row, s.col, r, c);
                 s.row = r;
                 s.col = c;
             }
-            if (!s.pen_known || !(s.pen == o.pen)) {
-                emit_pen(out, s.pen_known ? &s.pen : nullptr, o.pen);
-                s.pen = o.pen;
-                s.pen_known = true;
+            if (!s.pen_known || !fits(o, s.pen, i == cursor_at)) set_pen(o.pen);
+            if (caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
+                out += o.acs ? caps.acs_on : caps.acs_off;
+                s.acs = o.acs ? 1 : 0;
             }
-            out.append(o.glyph, static_cast<size_t>(o.len));
-            s.cells[i] = cell;
+            out.append(o.glyph, o.len);
+            s.cells[i] = cells[i];
+            if (caps.rep && !o.acs) {
+                // A run of one glyph (a border, a bar): the rest by repetition.
+                // Short of the last two columns: some emulators (libvterm)
+                // take a repetition that stops there for one that wrapped.
+                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols) - 2;
+                size_t last = i;
+                for (size_t j = i + 1; j < row_end && same_glyph(t.out[j], o) &&
+                                       fits(t.out[j], s.pen, j == cursor_at);
+                     ++j)
+                    if (changed(j)) last = j;
+                const int k = static_cast<int>(last - i);
+                if (k > 0 && 3 + digits(k) < k * o.len) {
+                    add_csi(out, k, 'b');
+                    for (size_t j = i + 1; j <= last; ++j)
+                        s.cells[j] = cells[j];
+                    c += k;
+                }
+            }
             // After the last column the terminal waits to wrap: position unknown.
             s.col = c + 1 < v.cols ? c + 1 : -1;
             if (s.col < 0) s.row = -1;
@@ -218,25 +461,53 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     }
     s.valid = true;
 
-    CursorLook want = writer_cursor_look(v.cursor_start, v.cursor_end);
+    CursorLook want = writer_cursor_look(v.cursor_start, v.cursor_end, v.char_height);
     if (!v.cursor_visible || v.cursor_col < 0 || v.cursor_col >= v.cols || v.cursor_row < 0 ||
         v.cursor_row >= v.rows)
         want = CursorLook::hidden;
     if (want == CursorLook::hidden) {
-        if (s.look != CursorLook::hidden) out += caps.cursor_hide;
-        s.look = CursorLook::hidden;
+        if (s.cursor_on != 0) out += caps.cursor_hide;
+        s.cursor_on = 0;
         return;
     }
-    if (s.row != v.cursor_row || s.col != v.cursor_col) {
-        emit_cup(out, v.cursor_row, v.cursor_col);
-        s.row = v.cursor_row;
-        s.col = v.cursor_col;
+    go(v.cursor_row, v.cursor_col);
+    if (s.cursor_on != 1) {
+        out += caps.cursor_show;
+        s.cursor_on = 1;
+        // DECSCUSR shapes outlast hiding; terminfo's own strings may not.
+        const bool decscusr = caps.shape_block.size() > 2 &&
+                              caps.shape_block.compare(caps.shape_block.size() - 2, 2, " q") == 0;
+        if (!decscusr)
+            s.shape = caps.shape_underline == caps.cursor_show ? CursorLook::underline
+                                                               : CursorLook::unknown;
     }
-    if (s.look == CursorLook::hidden || s.look == CursorLook::unknown) out += caps.cursor_show;
-    if (s.look != want) {
+    if (s.shape != want) {
         out += want == CursorLook::block ? caps.shape_block : caps.shape_underline;
-        s.look = want;
+        s.shape = want;
     }
+}
+
+std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps &caps) {
+    std::string out;
+    const PenTable pens(caps, false, true);
+    emit_pen(out, nullptr, pens.pen[attr]);
+    bool acs = false;
+    for (const char *p = text; *p; ++p) {
+        const uint8_t ch = static_cast<uint8_t>(*p);
+        if (ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a') {
+            out += static_cast<char>(ch);
+            continue;
+        }
+        const CellOut o = cell_out(static_cast<uint16_t>(attr << 8 | ch), caps, pens);
+        if (o.acs != acs) {
+            out += o.acs ? caps.acs_on : caps.acs_off;
+            acs = o.acs;
+        }
+        out.append(o.glyph, o.len);
+    }
+    if (acs) out += caps.acs_off;
+    out += "\033[m";
+    return out;
 }
 
 std::string writer_plain_text(const FrameView &v) {

@@ -6,8 +6,19 @@
 #include <string>
 #include <vector>
 
+// How cells reach the terminal: UTF-8 glyphs; the terminal's line-drawing
+// set for lines and corners and the nearest ASCII for the rest; ASCII only.
+enum class Charset { utf8, acs, ascii };
+
 struct WriterCaps {
-    bool colors16 = false;       // SGR 90-97 for bright; else bold stands for bright
+    bool colour = true;    // false: the terminal has no colours (monochrome attributes)
+    bool colors16 = false; // SGR 90-97 for bright; else bold stands for bright
+    bool bce = false;      // erasing fills with the current background (terminfo bce)
+    bool ech = false;      // CSI n X erases n cells
+    bool rep = false;      // CSI n b repeats the last character (terminfo rep)
+    Charset charset = Charset::utf8;
+    std::string acs_on, acs_off; // smacs, rmacs
+    char acs_map[128] = {};      // VT100 line-drawing letter -> the terminal's byte (acsc)
     std::string cursor_hide;     // civis
     std::string cursor_show;     // cnorm
     std::string shape_underline; // empty: the terminal has no shapes
@@ -23,6 +34,7 @@ struct FrameView {
     bool cursor_visible;
     int cursor_col, cursor_row;
     int cursor_start, cursor_end; // scan lines: the shape (underline or block)
+    int char_height;              // scan lines per cell; 0: 8
 };
 
 // The terminal's state for SGR purposes (colour -1: the terminal's default).
@@ -43,8 +55,10 @@ struct TermShown {
     bool mono = false, blinking = true;
     bool pen_known = false;
     TermPen pen;
+    int acs = -1;           // the line-drawing set is on (1), off (0), unknown (-1)
     int row = -1, col = -1; // terminal cursor; -1: unknown
-    CursorLook look = CursorLook::unknown;
+    int cursor_on = -1;     // cursor shown (1), hidden (0), unknown (-1)
+    CursorLook shape = CursorLook::unknown;
 };
 
 // The next frame clears the terminal and draws every cell.
@@ -60,5 +74,9 @@ TermPen writer_pen(uint8_t attr, bool mono, bool blinking, bool colors16, bool *
 // invisible cells become blanks, each line is trimmed, blank lines are left
 // out. Each line ends with "\n".
 std::string writer_plain_text(const FrameView &view);
-// The cursor shape the BIOS scan lines give.
-CursorLook writer_cursor_look(int start, int end);
+// Console text in the BIOS attribute `attr` for a terminal in its normal
+// state (a child program's screen): the colours by SGR, the glyphs in the
+// charset, CR, LF, BS and BEL as they are, the pen reset at the end.
+std::string writer_console_text(const char *cp437, uint8_t attr, const WriterCaps &caps);
+// The cursor shape the BIOS scan lines give in a cell of `char_height` lines.
+CursorLook writer_cursor_look(int start, int end, int char_height = 8);

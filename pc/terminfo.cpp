@@ -32,11 +32,30 @@ void set_shapes(TermCaps &c, std::string_view term) {
     }
 }
 
+// The VT100's own line-drawing letters, as terminals of the families know them.
+constexpr const char *vt100_acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
 std::string cap(const char *name) {
     // tigetstr takes a char * in older headers
     char *s = tigetstr(const_cast<char *>(name));
     if (s == nullptr || s == reinterpret_cast<char *>(-1)) return {};
-    return s;
+    // Padding ($<5>, $<2/>) is for terminals at 9600 baud; nothing waits here.
+    std::string out;
+    for (const char *p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char *end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+bool flag(const char *name) {
+    return tigetflag(const_cast<char *>(name)) > 0;
 }
 
 struct NamedKey {
@@ -75,8 +94,10 @@ void putty_normal_cursor(TermCaps &c) {
 TermCaps term_caps_builtin(const char *term_c) {
     const std::string_view term = term_c ? term_c : "";
     TermCaps c;
-    if (term.find("256color") != std::string_view::npos ||
-        term.find("direct") != std::string_view::npos)
+    if (starts(term, "vt"))
+        c.colors = 0;
+    else if (term.find("256color") != std::string_view::npos ||
+             term.find("direct") != std::string_view::npos)
         c.colors = 256;
     else if (term.find("16color") != std::string_view::npos)
         c.colors = 16;
@@ -84,6 +105,13 @@ TermCaps term_caps_builtin(const char *term_c) {
         c.enter_screen = "\033[?1049h";
         c.leave_screen = "\033[?1049l";
     }
+    c.bce = starts(term, "xterm") || starts(term, "linux") || starts(term, "rxvt") ||
+            starts(term, "putty");
+    c.ech = !starts(term, "vt100") && !starts(term, "rxvt");
+    c.rep = starts(term, "xterm") || starts(term, "putty");
+    c.acs_on = "\033(0";
+    c.acs_off = "\033(B";
+    c.acsc = vt100_acsc;
     c.keypad_on = "\033[?1h\033=";
     c.keypad_off = "\033[?1l\033>";
     c.cursor_hide = "\033[?25l";
@@ -106,7 +134,15 @@ TermCaps term_caps_load(const char *term) {
     // Output to fd -1 is never used: we only read the entry.
     if (setupterm(term, -1, &err) != 0) return c;
     const int colors = tigetnum(const_cast<char *>("colors"));
-    if (colors > 0) c.colors = colors;
+    c.colors = colors > 0 ? colors : 0;
+    c.bce = flag("bce");
+    c.ech = !cap("ech").empty();
+    c.rep = !cap("rep").empty();
+    c.acs_enable = cap("enacs");
+    c.acs_on = cap("smacs");
+    c.acs_off = cap("rmacs");
+    c.acsc = cap("acsc");
+    if (c.acs_on.empty()) c.acsc.clear();
     c.enter_screen = cap("smcup");
     c.leave_screen = cap("rmcup");
     if (std::string s = cap("smkx"); !s.empty()) {

@@ -7,7 +7,14 @@
 #include <string>
 
 struct TermCaps {
-    int colors = 8;           // 8: bold stands for bright
+    int colors = 8;           // 8: bold stands for bright; 0: no colours
+    bool bce = false;         // erasing fills with the current background
+    bool ech = false;         // CSI n X erases n cells
+    bool rep = false;         // CSI n b repeats the last character
+    std::string acs_enable;   // enacs: makes smacs reach the line-drawing set
+    std::string acs_on;       // smacs: the line-drawing set
+    std::string acs_off;      // rmacs
+    std::string acsc;         // pairs: VT100 line-drawing letter, the terminal's byte
     std::string enter_screen; // alternate screen (smcup); empty: none
     std::string leave_screen; // rmcup
     std::string keypad_on;    // smkx: the forms the key parser reads

@@ -14,8 +14,11 @@ constexpr double TICKS_PER_SECOND = 18.206481934; // 1193180 / 65536
 constexpr double TIMER_PER_MS = 1193.180;
 constexpr double MS_PER_TICK = 1000.0 / TICKS_PER_SECOND;
 
+// Rounded up by hand: std::ceil alone would bring in the shared libm.
 long whole_ms(double ms) {
-    return ms < 1.0 ? 1 : static_cast<long>(std::ceil(ms));
+    if (ms < 1.0) return 1;
+    const long whole = static_cast<long>(ms);
+    return static_cast<double>(whole) < ms ? whole + 1 : whole;
 }
 
 uint16_t ticks() {

@@ -114,6 +114,7 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
     poke_text(20, 10, 0xCF, "blinking");
     bios_cursor(5, 20);
     face_open();
+    face_sync();
     drain();
     EXPECT_TRUE(vt.altscreen);
     EXPECT_EQ(screen_diff(), "");
@@ -152,6 +153,7 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
 
 TEST_F(FacePty, KeysFromTheTerminal) {
     face_open();
+    face_sync();
     drain();
     EXPECT_FALSE(face_wait_key(0));
     auto t0 = std::chrono::steady_clock::now();
@@ -298,6 +300,7 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
     face_init_on(dup(slave), "xterm-256color");
     unsetenv("ESCDELAY");
     face_open();
+    face_sync();
     drain();
     auto t0 = std::chrono::steady_clock::now();
     type("\033");
@@ -350,6 +353,7 @@ TEST_F(FacePty, EighthBitAltByTheLocale) {
 TEST_F(FacePty, SmallTerminalShowsNoticeUntilLargeEnough) {
     poke_text(0, 0, 0x07, "Screen");
     face_open();
+    face_sync();
     drain();
     set_size(60, 20);
     raise(SIGWINCH);
@@ -374,19 +378,21 @@ TEST_F(FacePty, MonochromeAdapterShowsAttributesNotColours) {
         pokew(0xB000, static_cast<uint16_t>(640 + 2 * i), static_cast<uint16_t>(0x0000 | text[i]));
     }
     face_open();
+    face_sync();
     drain();
     ASSERT_TRUE(pc_display().mono);
     EXPECT_EQ(screen_diff(), "");
     EXPECT_TRUE(vt.cell(1, 0).attrs.underline);
     EXPECT_TRUE(vt.cell(2, 0).attrs.reverse);
     EXPECT_TRUE(vt.cell(3, 0).attrs.bold);
-    EXPECT_EQ(vt.cell(4, 0).chars[0], U' ') << "00h shows nothing";
+    EXPECT_EQ(vt.row_text(4).substr(0, 6), "      ") << "00h shows nothing";
 }
 
 TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     const termios before = modes();
     poke_text(0, 0, 0x1F, "Before the child");
     face_open();
+    face_sync();
     drain();
     face_before_child();
     drain();
@@ -397,8 +403,9 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
     // normal screen, in its colour.
     EXPECT_TRUE(face_console_write("Type EXIT\r\n", 0x0E));
     const std::string notice = drain();
-    EXPECT_NE(notice.find("\033[0;93mType EXIT\r"), std::string::npos) << notice;
-    // Beyond ASCII, the glyph in UTF-8, or "?" where the locale is not UTF-8.
+    EXPECT_NE(notice.find("\033[0;93;40mType EXIT\r"), std::string::npos) << notice;
+    // Beyond ASCII, the glyph in UTF-8, or the nearest ASCII where the
+    // locale is not UTF-8.
     for (const char *lc_all : {"C.UTF-8", "C"}) {
         face_after_child();
         setenv("LC_ALL", lc_all, 1);
@@ -408,7 +415,8 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
         face_before_child();
         drain();
         EXPECT_TRUE(face_console_write("\x82t\xe9", 0x07));
-        EXPECT_NE(drain().find(lc_all[1] ? "étΘ" : "?t?"), std::string::npos) << lc_all;
+        const std::string text = drain();
+        EXPECT_NE(text.find(lc_all[1] ? "étΘ" : "et"), std::string::npos) << lc_all << ": " << text;
     }
     // The child scribbles on the screen; afterwards all is drawn anew.
     vt.feed("\033[?1049h\033[2Jchild output");
@@ -422,6 +430,7 @@ TEST_F(FacePty, ChildProgramsGetTheNormalTerminal) {
 TEST_F(FacePty, ConsoleTextGoesIntoVideoMemory) {
     EXPECT_FALSE(face_console_write("not yet", 0x0C)) << "screen not up: standard output";
     face_open();
+    face_sync();
     drain();
     bios_cursor(78, 24);
     ASSERT_TRUE(face_console_write("AB\r\nC", 0x0C));

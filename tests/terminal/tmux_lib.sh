@@ -46,16 +46,17 @@ wait_gone() {
     fail "'$1' stayed on the screen"
 }
 
-# A fresh 80 x 25 window with a plain shell (prompt "rp$ ") of terminal type
-# $1 (default tmux-256color), each on a server of its own: a server being
-# killed cannot race the next one.
+# A fresh window (80 x 25, or ROWS rows) with a plain shell (prompt "rp$ ")
+# of terminal type $1 (default tmux-256color) in locale $2 (default
+# C.UTF-8), each on a server of its own: a server being killed cannot race
+# the next one.
 start_shell() {
     $TM kill-server >/dev/null 2>&1
     SERVERS=$((SERVERS + 1))
     TM="tmux -u -L $NAME-$$-$SERVERS -f /dev/null"
-    $TM new-session -d -s rp -x 80 -y 25 \
+    $TM new-session -d -s rp -x 80 -y "${ROWS:-25}" \
         "env -i PATH=${SHELL_PATH:-/usr/bin:/bin} HOME=$WORK TERM=${1:-tmux-256color} \
-${SHELL_ENV:-} PS1='rp\$ ' sh" ||
+LANG=${2:-C.UTF-8} ${SHELL_ENV:-} PS1='rp\$ ' sh" ||
         fail "tmux did not start"
     wait_for 'rp$'
 }

@@ -55,6 +55,8 @@ row() { pane | sed -n "$1p"; }
 [ "$(row 16)" = '                    ╚══════════════════════════════════════╝' ] || fail "bottom border"
 # Border lwhite on red (4Fh), the lines yellow on red (4Eh).
 pane_colours | grep -qF "${ESC}[97m${ESC}[41m╔" || fail "border colours"
-pane_colours | grep -qE "${ESC}\\[93m(${ESC}\\[41m)?The Ending Time You Requested" ||
+# (A blank between the words may keep the pen it had: its colour does not show.)
+pane_colours |
+    grep -qE "${ESC}\\[93m(${ESC}\\[41m)?The(${ESC}\\[9[0-7]m)? (${ESC}\\[93m)?Ending Time You Requested" ||
     fail "line colours"
 echo "ok"

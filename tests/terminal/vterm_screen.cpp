@@ -111,9 +111,12 @@ std::string compare_screen(const VtScreen &vt, const uint8_t *page, int cols, in
             const VTermScreenCell v = vt.cell(r, c);
             const char32_t got = v.chars[0] ? v.chars[0] : U' ';
             const int fg = colour_of(v.fg, true), bg = colour_of(v.bg, false);
-            if (got != e.ch || fg != e.fg || bg != e.bg || bool(v.attrs.bold) != e.bold ||
-                bool(v.attrs.blink) != e.blink || bool(v.attrs.underline) != e.underline ||
-                bool(v.attrs.reverse) != e.reverse) {
+            // A blank's foreground and boldness do not show (the writer
+            // keeps them exact under the cursor).
+            const bool blank = e.ch == U' ' && !e.underline && !e.reverse && got == U' ';
+            if (got != e.ch || (!blank && fg != e.fg) || bg != e.bg ||
+                (!blank && bool(v.attrs.bold) != e.bold) || bool(v.attrs.blink) != e.blink ||
+                bool(v.attrs.underline) != e.underline || bool(v.attrs.reverse) != e.reverse) {
                 char buf[256];
                 std::snprintf(buf, sizeof buf,
                               "cell %d,%d (%04X): got U+%04X fg %d bg %d b%d k%d u%d r%d, "

@@ -120,13 +120,13 @@ TEST(Writer, OnlyChangedCellsAreSent) {
     // One cell: a move, one SGR, the glyph, the cursor back.
     p.put(40, 12, 0x4F41);
     rig.frame(view_of(p));
-    EXPECT_EQ(rig.last, "\033[13;41H\033[97;41mA\033[25;1H");
+    EXPECT_EQ(rig.last, "\033[13;41H\033[97;41mA\033[25H");
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
 
     // A run of cells in one colour: one move, one SGR, the glyphs in a row.
     p.text(10, 3, 0x1E, "Please Stand By");
     rig.frame(view_of(p));
-    EXPECT_EQ(rig.last, "\033[4;11H\033[93;44mPlease Stand By\033[25;1H");
+    EXPECT_EQ(rig.last, "\033[4;11H\033[93;44mPlease Stand By\033[25H");
 
     // Two changes on one row far apart: CHA; close together: the cells
     // between are sent again instead of a move.
@@ -134,18 +134,18 @@ TEST(Writer, OnlyChangedCellsAreSent) {
     p.put(3, 5, 0x1E58);
     p.put(70, 5, 0x1E42);
     rig.frame(view_of(p));
-    EXPECT_EQ(rig.last, "\033[6;3HAX\033[71GB\033[25;1H");
+    EXPECT_EQ(rig.last, "\033[6;3HAX\033[71GB\033[25H");
     p.put(2, 5, 0x1E43);
     p.put(4, 5, 0x1E44);
     rig.frame(view_of(p));
-    EXPECT_EQ(rig.last, "\033[6;3HCXD\033[25;1H") << "the gap cell is sent again";
+    EXPECT_EQ(rig.last, "\033[6;3HCXD\033[25H") << "the gap cell is sent again";
     // A gap in another colour is not.
     p.put(3, 5, 0x1758);
     rig.frame(view_of(p));
     p.put(2, 5, 0x1E41);
     p.put(4, 5, 0x1E42);
     rig.frame(view_of(p));
-    EXPECT_EQ(rig.last, "\033[6;3H\033[93mA\033[5GB\033[25;1H");
+    EXPECT_EQ(rig.last, "\033[6;3H\033[93mA\033[5GB\033[25H");
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
 }
 
@@ -224,7 +224,7 @@ TEST(Writer, BlankPageAndChangeOfModeRedrawEverything) {
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
     writer_reset(rig.shown);
     rig.frame(view_of(p, true));
-    EXPECT_EQ(rig.last.rfind("\033[0m\033[H\033[2J", 0), 0u) << "a reset frame clears first";
+    EXPECT_NE(rig.last.find("\033[H\033[2J"), std::string::npos) << "a reset frame clears first";
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
 }
 
@@ -253,3 +253,255 @@ TEST(Writer, PlainTextOfWhatStaysOnScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// A page of the kind the editor shows: a double box on black, text in it,
+// blank rows above and below.
+Page boxed_page() {
+    Page p;
+    p.fill(0x0720);
+    for (int c = 2; c < 78; ++c) {
+        p.put(c, 1, 0x1FCD);
+        p.put(c, 22, 0x1FCD);
+    }
+    for (int r = 2; r < 22; ++r) {
+        p.put(2, r, 0x1FBA);
+        p.put(77, r, 0x1FBA);
+        for (int c = 3; c < 77; ++c)
+            p.put(c, r, 0x1E20);
+    }
+    p.put(2, 1, 0x1FC9);
+    p.put(77, 1, 0x1FBB);
+    p.put(2, 22, 0x1FC8);
+    p.put(77, 22, 0x1FBC);
+    p.text(30, 3, 0x1E, "Current Config: 1");
+    p.text(10, 12, 0x4F, "Caf\x82 \x10 \xE1");
+    return p;
+}
+
+// The control sequences (CSI) ending in `final`, and the parameters of
+// every SGR.
+int csi_count(const std::string &out, char final, std::vector<int> *sgr = nullptr) {
+    int n = 0;
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] != '\033' || out[i + 1] != '[') continue;
+        size_t j = i + 2;
+        while (j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7E))
+            ++j;
+        if (j < out.size() && out[j] == final) {
+            ++n;
+            if (sgr) {
+                int v = 0;
+                for (size_t k = i + 2; k <= j; ++k) {
+                    if (out[k] >= '0' && out[k] <= '9') {
+                        v = v * 10 + (out[k] - '0');
+                    } else {
+                        sgr->push_back(v);
+                        v = 0;
+                    }
+                }
+            }
+        }
+        i = j;
+    }
+    return n;
+}
+
+// The glyphs of `len` cells from (row, col), in UTF-8.
+std::string cells(const VtScreen &vt, int row, int col, int len) {
+    std::string s;
+    for (int c = col; c < col + len; ++c) {
+        char32_t ch = vt.cell(row, c).chars[0];
+        uint8_t code = static_cast<uint8_t>(ch < 0x80 ? ch : 0);
+        if (ch == 0) code = ' ';
+        char g[4];
+        if (code != 0 || ch < 0x80) {
+            s.append(g, static_cast<size_t>(cp437_utf8(code, g)));
+        } else {
+            const int k = cp437_from_unicode(ch);
+            s.append(g, static_cast<size_t>(cp437_utf8(static_cast<uint8_t>(k < 0 ? '?' : k), g)));
+        }
+    }
+    return s;
+}
+
+size_t utf8_bytes(const Page &p) {
+    size_t n = 0;
+    for (size_t i = 0; i < p.bytes.size(); i += 2) {
+        char g[4];
+        n += static_cast<size_t>(cp437_utf8(p.bytes[i], g));
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(Writer, BackgroundIsErasedAndRunsRepeated) {
+    const Page p = boxed_page();
+    struct Case {
+        bool bce, ech, rep;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, true},
+                         Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "bce " << c.bce << " ech " << c.ech << " rep " << c.rep);
+        Rig rig;
+        rig.caps.bce = c.bce;
+        rig.caps.ech = c.ech;
+        rig.caps.rep = c.rep;
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+        EXPECT_EQ(csi_count(rig.last, 'b') > 0, c.rep);
+        if (c.bce && c.rep) {
+            EXPECT_LT(rig.last.size(), utf8_bytes(p) / 2) << "a first frame of mostly background";
+        }
+        // The same frame again sends nothing; a box closed sends the blanks
+        // back as erases and repeats.
+        rig.frame(view_of(p));
+        EXPECT_EQ(rig.last, "");
+        Page q = p;
+        for (int r = 1; r <= 22; ++r)
+            for (int c2 = 2; c2 < 78; ++c2)
+                q.put(c2, r, 0x0720);
+        rig.frame(view_of(q));
+        EXPECT_EQ(compare_screen(rig.vt, q.bytes.data(), COLS, ROWS, false, true, true), "");
+        // Erasing fills with the background only where the terminal says so.
+        EXPECT_EQ(csi_count(rig.last, 'K') + csi_count(rig.last, 'X') + csi_count(rig.last, 'J') >
+                      0,
+                  c.bce);
+        if (c.bce) {
+            EXPECT_LT(rig.last.size(), 200u);
+        }
+    }
+}
+
+TEST(Writer, CursorIsSentOnlyWhenItChanges) {
+    Rig rig;
+    Page p = boxed_page();
+    FrameView v = view_of(p);
+    v.cursor_col = 10;
+    v.cursor_row = 5;
+    rig.frame(v);
+    EXPECT_NE(rig.last.find("\033[?25h"), std::string::npos);
+    EXPECT_NE(rig.last.find("\033[3 q"), std::string::npos);
+    // A large change and a move: neither visibility nor shape again.
+    for (int r = 2; r < 22; ++r)
+        p.text(3, r, 0x1E, "a line of text that fills much of the box, sent as one frame");
+    v.cursor_col = 11;
+    rig.frame(v);
+    EXPECT_EQ(rig.last.find("\033[?25"), std::string::npos) << rig.last;
+    EXPECT_EQ(rig.last.find(" q"), std::string::npos) << rig.last;
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+    // Insert mode: the shape alone; hidden: the visibility alone.
+    v.cursor_start = 0;
+    rig.frame(v);
+    EXPECT_EQ(rig.last, "\033[1 q");
+    v.cursor_visible = false;
+    rig.frame(v);
+    EXPECT_EQ(rig.last, "\033[?25l");
+    rig.frame(v);
+    EXPECT_EQ(rig.last, "");
+    v.cursor_visible = true;
+    rig.frame(v);
+    EXPECT_EQ(rig.last, "\033[?25h") << "the block shape is still there";
+    EXPECT_EQ(rig.vt.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+}
+
+TEST(Writer, CursorShapeFollowsTheCellHeight) {
+    struct Case {
+        int start, end, height;
+        CursorLook look;
+    };
+    const Case cases[] = {
+        {6, 7, 8, CursorLook::underline},
+        {12, 15, 16, CursorLook::underline}, // VGA's scaled 6-7
+        {7, 8, 16, CursorLook::underline},
+        {14, 15, 16, CursorLook::underline},
+        {11, 13, 14, CursorLook::underline},
+        {12, 13, 14, CursorLook::underline},
+        {8, 15, 16, CursorLook::block},
+        {4, 7, 8, CursorLook::block},
+        {0, 7, 8, CursorLook::block},
+        {7, 13, 14, CursorLook::block},
+        {0x20, 7, 8, CursorLook::hidden},
+        {7, 6, 8, CursorLook::hidden},
+        {6, 7, 0, CursorLook::underline}, // height unknown: eight lines
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(writer_cursor_look(c.start, c.end, c.height), c.look)
+            << c.start << "-" << c.end << " of " << c.height;
+}
+
+TEST(Writer, BlanksShareAPenButNotUnderTheCursor) {
+    Rig rig;
+    Page p;
+    p.fill(0x1720);
+    rig.frame(view_of(p));
+    // Blanks in yellow and in black on blue look alike: no pen change
+    // between them; the one under the cursor keeps its own colour.
+    p.text(10, 4, 0x1E, "A   ");
+    p.text(14, 4, 0x10, "   B");
+    FrameView v = view_of(p);
+    v.cursor_col = 15;
+    v.cursor_row = 4;
+    rig.frame(v);
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+    EXPECT_EQ(rig.vt.cell(4, 15).fg.indexed.idx, 0) << "the cursor's cell in its own colour";
+    EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
+}
+
+TEST(Writer, LineDrawingAndAsciiCharsets) {
+    const Page p = boxed_page();
+    struct Case {
+        Charset set;
+        const char *on, *off, *enable;
+        const char32_t corner, line, side; // what the terminal shows
+    };
+    const Case cases[] = {
+        {Charset::acs, "\033(0", "\033(B", "", U'┌', U'─', U'│'},
+        {Charset::acs, "\016", "\017", "\033)0", U'┌', U'─', U'│'}, // SO/SI, as screen and linux
+        {Charset::ascii, "", "", "", U'+', U'=', U'|'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "charset " << int(c.set) << " on " << c.on[0] + 0);
+        Rig rig;
+        rig.caps.charset = c.set;
+        rig.caps.acs_on = c.on;
+        rig.caps.acs_off = c.off;
+        for (const char *l = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"; *l; l += 2)
+            rig.caps.acs_map[static_cast<uint8_t>(l[0])] = l[1];
+        rig.vt.feed(c.enable);
+        rig.frame(view_of(p));
+        for (char ch : rig.last)
+            ASSERT_LT(static_cast<uint8_t>(ch), 0x80) << "a byte beyond ASCII";
+        EXPECT_EQ(rig.vt.cell(1, 2).chars[0], c.corner);
+        EXPECT_EQ(rig.vt.cell(1, 3).chars[0], c.line);
+        EXPECT_EQ(rig.vt.cell(2, 2).chars[0], c.side);
+        EXPECT_EQ(rig.vt.cell(22, 77).chars[0], c.corner == U'+' ? U'+' : U'┘');
+        // Text between the lines stays text; the rest in its nearest ASCII.
+        EXPECT_EQ(cells(rig.vt, 3, 30, 17), "Current Config: 1");
+        EXPECT_EQ(cells(rig.vt, 12, 10, 8), "Cafe > B");
+        // The colours are those of the PC.
+        EXPECT_EQ(rig.vt.cell(1, 3).fg.indexed.idx, 15);
+        EXPECT_EQ(rig.vt.cell(1, 3).bg.indexed.idx, 4);
+        // After a change on the box line, text is text again.
+        Page q = p;
+        q.text(5, 1, 0x1F, "Title");
+        rig.frame(view_of(q));
+        EXPECT_EQ(cells(rig.vt, 1, 4, 7), c.corner == U'+' ? "=Title=" : "─Title─");
+        EXPECT_EQ(cells(rig.vt, 3, 30, 17), "Current Config: 1");
+    }
+}
+
+TEST(Writer, NoColoursShowMonochromeAttributes) {
+    Rig rig;
+    rig.caps.colour = false;
+    const Page p = boxed_page();
+    rig.frame(view_of(p));
+    std::vector<int> codes;
+    csi_count(rig.last, 'm', &codes);
+    for (int code : codes)
+        EXPECT_TRUE(code < 30 || code > 49) << "colour code " << code;
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
+    EXPECT_TRUE(rig.vt.cell(1, 2).attrs.bold) << "bright white: bold";
+}
