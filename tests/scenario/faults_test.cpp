@@ -111,19 +111,6 @@ std::string own_files(const Board &b) {
     return p;
 }
 
-// Runs `jobs` on a few threads at once: the runs mostly wait (count-downs).
-void run_all(std::vector<std::function<void()>> &jobs) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < 24; ++t)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < jobs.size();)
-                jobs[i]();
-        });
-    for (auto &t : pool)
-        t.join();
-}
-
 // What must hold after a fault and a clean run: the day's lines once, at
 // the head; no date line or half line after them; no file of the run left.
 std::string log_problems(const Board &b) {
@@ -146,22 +133,64 @@ std::string log_problems(const Board &b) {
     return why;
 }
 
+// One fault and the clean run after it, on a board of its own. The boards
+// are all made before any run starts: a file being copied into a board
+// while another thread starts a shell would stay open for writing in that
+// shell, and the program could not be started from it ("text file busy").
 struct Outcome {
     std::string what, problems;
     int status = 0, rerun = 0;
+    std::unique_ptr<Board> board;
+    std::string fault; // the strace options of the fault
+    const char *args = "";
 };
 
-void check(const std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_failure) {
-    int checked = 0;
+void add(std::vector<std::unique_ptr<Outcome>> &outcomes, const Kind &k, const std::string &what,
+         const std::string &fault) {
+    auto o = std::make_unique<Outcome>();
+    o->what = std::string(k.name) + ": " + what;
+    o->board = std::make_unique<Board>();
+    k.setup(*o->board);
+    o->board->write_config();
+    o->fault = fault;
+    o->args = k.args;
+    outcomes.push_back(std::move(o));
+}
+
+// Runs every fault and its clean run, a few at once: the runs mostly wait
+// (count-downs). Then checks what must hold.
+void run_and_check(std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_failure) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 24; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < outcomes.size();) {
+                Outcome &o = *outcomes[i];
+                const Board &b = *o.board;
+                o.status =
+                    run_shell(command(b, "strace -qq -o /dev/null " + o.fault + " ", o.args));
+                o.rerun = run_shell(command(b, "", o.args));
+                if (o.rerun != 0) o.what += "\n" + read_file(b.dir / "transcript");
+                o.problems = log_problems(b);
+            }
+        });
+    for (auto &t : pool)
+        t.join();
+    size_t killed = 0;
     for (const auto &o : outcomes) {
-        ++checked;
+        killed += o->status == 128 + 9;
         EXPECT_EQ(o->problems, "") << o->what;
         EXPECT_EQ(o->rerun, 0) << o->what << ": the clean run after it";
         if (want_failure) {
             EXPECT_NE(o->status, 0) << o->what << ": reported as success";
         }
     }
-    EXPECT_GT(checked, 10);
+    EXPECT_GT(outcomes.size(), 10u);
+    // A kill point a run did not reach (its calls are not the same in
+    // every run) is no failure, but most must be reached.
+    if (!want_failure) {
+        EXPECT_GT(killed * 10, outcomes.size() * 9) << killed << " of " << outcomes.size();
+    }
 }
 
 } // namespace
@@ -170,58 +199,23 @@ TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
     NEED_TOOLS();
     const std::string set = "write,rename,renameat,renameat2,unlink,unlinkat,openat";
     std::vector<std::unique_ptr<Outcome>> outcomes;
-    std::vector<std::function<void()>> jobs;
-    for (const Kind &k : KINDS) {
-        for (const Point &p : kill_points(k, set, no_paths)) {
-            {
-                outcomes.push_back(std::make_unique<Outcome>());
-                Outcome *o = outcomes.back().get();
-                o->what = std::string(k.name) + ": killed at " + p.line;
-                jobs.push_back([o, &k, p] {
-                    Board b;
-                    k.setup(b);
-                    b.write_config();
-                    o->status =
-                        run_shell(command(b,
-                                          "strace -qq -o /dev/null -e inject=" + p.call +
-                                              ":signal=KILL:when=" + std::to_string(p.when) + " ",
-                                          k.args));
-                    o->rerun = run_shell(command(b, "", k.args));
-                    o->problems = log_problems(b);
-                });
-            }
-        }
-    }
-    run_all(jobs);
-    check(outcomes, true);
+    for (const Kind &k : KINDS)
+        for (const Point &p : kill_points(k, set, no_paths))
+            add(outcomes, k, "killed at " + p.line,
+                "-e inject=" + p.call + ":signal=KILL:when=" + std::to_string(p.when));
+    run_and_check(outcomes, false);
 }
 
 TEST(Faults, DiskFullAtEveryWriteToAFile) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
-    std::vector<std::function<void()>> jobs;
-    for (const Kind &k : KINDS) {
+    for (const Kind &k : KINDS)
         for (const Point &p : kill_points(k, "write", own_files)) {
-            outcomes.push_back(std::make_unique<Outcome>());
-            Outcome *o = outcomes.back().get();
-            o->what = std::string(k.name) + ": disk full at " + p.line;
-            jobs.push_back([o, &k, p] {
-                Board b;
-                k.setup(b);
-                b.write_config();
-                o->status =
-                    run_shell(command(b,
-                                      "strace -qq -o /dev/null -e inject=write:error=ENOSPC:"
-                                      "when=" +
-                                          std::to_string(p.when) + own_files(b) + " ",
-                                      k.args));
-                o->rerun = run_shell(command(b, "", k.args));
-                o->problems = log_problems(b);
-            });
+            add(outcomes, k, "disk full at " + p.line,
+                "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when));
+            outcomes.back()->fault += own_files(*outcomes.back()->board);
         }
-    }
-    run_all(jobs);
-    check(outcomes, true);
+    run_and_check(outcomes, true);
 }
 
 TEST(Faults, TwoStartsAtOnce) {
