@@ -1,6 +1,8 @@
-// Random run logs (GTNETDAY.LOG) through the connection check and the
-// recombination with the day's log: no crash, no sanitizer report, and the
-// day's log always comes back whole at the front.
+// Random day's logs and run logs through the connection check and the
+// recombination: no crash, no sanitizer report, and the result is exactly
+// the day's log (its DOS end mark dropped, its last line ended) and then the
+// run's lines after its date line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,29 @@ static std::string read(const std::string &name) {
     return s;
 }
 
+// The run's log after its date line: one DOS text read of at most 98
+// characters, CR LF counting as one.
+static size_t after_date_line(const std::string &run) {
+    size_t i = 0;
+    for (int chars = 0; chars < 98 && i < run.size(); ++chars) {
+        const bool crlf = run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n';
+        i += crlf ? 2 : 1;
+        if (crlf || run[i - 1] == '\n') break;
+    }
+    return i;
+}
+
+static std::string without_end_mark(std::string s) {
+    if (!s.empty() && s.back() == 0x1A) s.pop_back();
+    return s;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // The first byte splits the rest into the day's log and the run's.
+    if (size == 0) return 0;
+    const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const size_t cut = std::min<size_t>(data[0], rest.size());
+    const std::string day = rest.substr(0, cut), run = rest.substr(cut);
     pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
     reset_globals();
     VARS.GTP = board_dir();
@@ -48,14 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     TOT_TAG = 3;
     write("rushpoll.dat", std::string(400, ' ').data(), 400);
-    write("GTNETDAY.LOG", data, size);
-    const std::string day = "12-20-26\r\n100/100 day\r\n";
+    write("GTNETDAY.LOG", run.data(), run.size());
     write("$$GTND$$.$$$", day.data(), day.size());
     const int all = chk_allcalled();
     if (all != 0 && all != 1) std::abort();
     if (read("rushpoll.dat").size() != 400) std::abort();
-    comb_gtnd();
-    if (read("GTNETDAY.LOG").compare(0, day.size(), day) != 0) std::abort();
+    if (comb_gtnd() != 0) std::abort();
+
+    std::string want = without_end_mark(day);
+    if (!want.empty() && want.back() != '\n') want += "\r\n";
+    const std::string lines = without_end_mark(run);
+    want += lines.substr(std::min(lines.size(), after_date_line(lines)));
+    if (read("GTNETDAY.LOG") != want) std::abort();
     std::remove((board_dir() + "GTNETDAY.LOG").c_str());
     return 0;
 }
