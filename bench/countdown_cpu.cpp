@@ -1,26 +1,50 @@
 // CPU used per second of a message 5 count-down (ten real seconds, no
-// terminal): the waits must sleep, not spin.
+// terminal), against a spinning wait (one CPU second per second): the waits
+// must sleep. Each second of the count-down (one beep each) is a sample.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "config/config.h"
 #include "editor/editor.h"
 #include "messages/messages.h"
 #include "pc/bios.h"
 
+namespace {
+
+std::vector<double> g_per_second;
+double g_cpu_at = 0, g_wall_at = 0;
+
+double cpu_now() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+double wall_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void on_beep(unsigned, unsigned) {
+    const double cpu = cpu_now(), wall = wall_now();
+    if (g_wall_at > 0) g_per_second.push_back((cpu - g_cpu_at) / (wall - g_wall_at));
+    g_cpu_at = cpu;
+    g_wall_at = wall;
+}
+
+} // namespace
+
 int main() {
     pc_machine_init(PcAdapter::vga);
     cfg_tag(2);
     VARS.PRIORITY = '1';
-    const auto wall0 = std::chrono::steady_clock::now();
-    const std::clock_t cpu0 = std::clock();
+    info_tone_observer_ = on_beep;
     info_window(5);
-    const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    std::printf("count-down: %.2f s of waiting, %.4f s of CPU: %.5f CPU seconds per second "
-                "(1.0 would be a spinning wait)\n",
-                wall, cpu, cpu / wall);
+    std::sort(g_per_second.begin(), g_per_second.end());
+    if (g_per_second.size() < 5) return 1;
+    const double median = g_per_second[g_per_second.size() / 2];
+    std::printf("count-down CPU: %.5f CPU s per second waited, %.4fx a spinning wait (goal <= "
+                "0.01x; median of %zu seconds)\n",
+                median, median / 1.0, g_per_second.size());
     return 0;
 }

@@ -74,16 +74,18 @@ int main() {
         w_prints(w, -1, 4, 14, 1, "Calling 123/456");
         explode_window(w, -1, -1, effect == 0 ? -1 : effect, 0.0, 1);
         frame(0);
-        std::printf("effect %-12s %3ld frames, %5ld bytes sent for %4ld changed cells "
-                    "(%5ld bytes): %.2f\n",
-                    names[effect], frames, sent, changed, changed * 2,
-                    changed ? static_cast<double>(sent) / static_cast<double>(changed * 2) : 0.0);
+        std::printf("explode %s: %.2f bytes sent per byte of changed cells (goal: informational; "
+                    "%ld frames, %ld bytes for %ld cells, one frame per step of the opening)\n",
+                    names[effect],
+                    changed ? static_cast<double>(sent) / static_cast<double>(changed * 2) : 0.0,
+                    frames, sent, changed);
         all_sent += sent;
         all_changed += changed;
         hide_window(w);
         free_window_memory(&w);
     }
-    std::printf("all effects: %.2f bytes sent per byte of changed cells\n",
+    std::printf("explode, all effects: %.2f bytes sent per byte of changed cells (goal: "
+                "informational; the bytes are counted exactly, so one run is the median)\n",
                 static_cast<double>(all_sent) / static_cast<double>(all_changed * 2));
     return 0;
 }

@@ -1,6 +1,7 @@
 // CPU time of a whole unattended run in the program itself (the children's
 // time and the waits left out), and CPU used per second of waiting during a
 // run with real count-downs.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "pc/clock.h"
@@ -58,30 +60,33 @@ double cpu_now() {
 
 int main() {
     // Waits take no time on the virtual clock: what is left is the work.
+    std::vector<double> work;
     pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
-    std::string dir = make_board("rushpoll-bench-run", true);
-    double c0 = cpu_now();
-    auto w0 = std::chrono::steady_clock::now();
-    run_all();
-    const double work_cpu = cpu_now() - c0;
-    const double work_wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-    fs::remove_all(dir);
+    for (int i = 0; i < 5; ++i) {
+        std::string dir = make_board("rushpoll-bench-run", true);
+        const double c0 = cpu_now();
+        run_all();
+        work.push_back(cpu_now() - c0);
+        fs::remove_all(dir);
+    }
 
     // The real clock: a ten-second count-down before priority 2.
     pc_clock_real();
-    dir = make_board("rushpoll-bench-wait", false);
-    c0 = cpu_now();
-    w0 = std::chrono::steady_clock::now();
+    std::string dir = make_board("rushpoll-bench-wait", false);
+    const double c0 = cpu_now();
+    const auto w0 = std::chrono::steady_clock::now();
     run_all();
     const double wait_cpu = cpu_now() - c0;
     const double wait_wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     fs::remove_all(dir);
 
-    std::printf("unattended run: %.1f ms CPU in the program (%.0f ms wall with its children)\n",
-                work_cpu * 1000, work_wall * 1000);
-    std::printf("run with count-down: %.1f ms CPU over %.1f s: %.2f ms CPU per second waiting\n",
-                wait_cpu * 1000, wait_wall, wait_cpu * 1000 / wait_wall);
+    std::sort(work.begin(), work.end());
+    std::printf("unattended run CPU: %.1f ms in the program (goal: informational; median of 5 "
+                "runs without waits)\n",
+                work[2] * 1000);
+    std::printf("run with count-down CPU: %.2f ms per second waited, %.4fx a spinning wait "
+                "(goal <= 0.01x; one run of %.1f s)\n",
+                wait_cpu * 1000 / wait_wall, wait_cpu / wait_wall, wait_wall);
     return 0;
 }
