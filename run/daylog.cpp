@@ -182,7 +182,8 @@ int set_aside_daylog() {
     }
     if (dos_exists(day)) {
         // Only a log that can be read is set aside.
-        if (!DosFile(dos_fopen(day, "rb")) || dos_rename(day, gtnd) != 0) return 1;
+        if (!DosFile(dos_fopen(day, "rb"))) return 3;
+        if (dos_rename(day, gtnd) != 0) return 1;
     }
     dos_at_exit(put_back_at_exit);
     g_set_aside = true;

@@ -16,7 +16,8 @@ void say_comb_failure();
 // first, then GTNETDAY.LOG becomes $$GTND$$.$$$. From here on every end of
 // the program puts the logs back together (and an end that cannot do so is
 // a failure). 0; 1 when GTNETDAY.LOG could not be set aside; 2 when an
-// earlier run's log could not be put back.
+// earlier run's log could not be put back; 3 when GTNETDAY.LOG cannot be
+// opened (errno says why).
 int set_aside_daylog();
 
 // The run's test for a node reached: the line of GTNETDAY.LOG (as read in

@@ -102,6 +102,7 @@ void build_rte() {
     switch (set_aside_daylog()) {
     case 0: break;
     case 2: say_comb_failure(); dos_exit(8);
+    case 3: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "GTNETDAY.LOG");
     default: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "$$GTND$$.$$$");
     }
 

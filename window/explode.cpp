@@ -1,5 +1,6 @@
 // Opening a window in steps: from a corner, from the centre line, from the
 // centre, or wiping across, with a pause between steps.
+#include "pc/face.h"
 #include "window/keyboard.h"
 #include "window/video.h"
 #include "window/window.h"
@@ -53,7 +54,9 @@ struct Explosion {
             cell(c, r);
     }
     void step_done() const {
-        if (!BIOS) wl::pause(delay);
+        // Without a terminal nobody sees the animation: its steps take no
+        // time (a pause of the caller's own still runs).
+        if (!BIOS && (wl::pause != ms_delay || face_has_terminal())) wl::pause(delay);
     }
 };
 

@@ -235,7 +235,7 @@ TEST(CombGtnd, AFailureLeavesBothFilesAsTheyWere) {
 TEST(SetAsideDaylog, ALogThatCannotBeReadIsNotSetAside) {
     RunBoard b;
     std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
-    EXPECT_EQ(set_aside_daylog(), 1);
+    EXPECT_EQ(set_aside_daylog(), 3);
     EXPECT_TRUE(std::filesystem::is_directory(b.path("GTNETDAY.LOG")));
     EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
 }

@@ -225,13 +225,14 @@ TEST_F(Borders, ExplodeWithBiosDoesNotPause) {
     EXPECT_EQ(screen_cell(45, 14), mk('e', 0x1E));
 }
 
-TEST_F(Borders, ExplodePausesThroughMsDelayByDefault) {
+TEST_F(Borders, ExplodePausesThroughMsDelayByDefaultButNotUnseen) {
     preserve();
     wl::pause = nullptr;
     WINDOW *w = filled(10, 4, 'e', 0x1E);
     uint64_t before = pc_monotonic_ms();
     ASSERT_EQ(explode_window(w, 0, 0, 6, 0.05, 1), 0);
     EXPECT_EQ(wl::pause, &ms_delay);
-    // Ten steps of 50 ms on the virtual clock.
-    EXPECT_GE(pc_monotonic_ms() - before, 500u);
+    // Without a terminal nobody sees the ten steps of 50 ms: no time goes.
+    EXPECT_EQ(pc_monotonic_ms() - before, 0u);
+    EXPECT_EQ(screen_cell(0, 0), mk('e', 0x1E));
 }
