@@ -73,6 +73,11 @@ size_t scan_3s(const char *&p, char *out) {
 struct Tagged {
     uint64_t key[40];
     int count = 0;
+    bool first[256] = {}; // the first characters of the keys
+    void add(uint64_t k) {
+        key[count++] = k;
+        first[k & 0xFF] = true;
+    }
 };
 
 uint64_t key_of(const char *six) {
@@ -88,6 +93,10 @@ uint64_t key_of(const char *six) {
 void untag(const char *BUFFER, size_t len, size_t offset, Tagged &tagged) {
     if (len < offset) return;
     const char *p = BUFFER + offset;
+    while (is_space(*p))
+        ++p;
+    // No tagged key begins so: nothing to read further.
+    if (!tagged.first[static_cast<unsigned char>(*p)]) return;
     char six[6];
     if (scan_3s(p, six) != 3 || *p != '/') return;
     ++p;
@@ -146,7 +155,7 @@ void read_gtnetlog() {
     }
     Tagged tagged;
     for (int k = 0; k < 40; ++k)
-        if (VARS.USED[k] == 1) tagged.key[tagged.count++] = key_of(CONFIG.NODE[k].net);
+        if (VARS.USED[k] == 1) tagged.add(key_of(CONFIG.NODE[k].net));
     // Once no tag is left the rest of the log cannot change anything.
     if (today) {
         // A line that ends the file without a line end is not examined.
