@@ -2,6 +2,7 @@
 // it replaced, and the streams' error state.
 #include "dos_fixture.h"
 #include "pc/dos.h"
+#include "support/old_text_reader.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,52 +20,9 @@ using DosStreams = DosTest;
 
 namespace {
 
-// The old reader: getc with an ungetc after a CR, Ctrl-Z as the end, the
-// end-of-file flag set by a read that met the end (also a look past a CR).
-struct ModelReader {
-    std::string bytes;
-    bool text;
-    size_t pos = 0;
-    bool eof = false, ctrl_z = false;
-
-    int raw() {
-        if (pos >= bytes.size()) {
-            eof = true;
-            return EOF;
-        }
-        return static_cast<unsigned char>(bytes[pos++]);
-    }
-    int getc() {
-        if (ctrl_z) return EOF;
-        int c = raw();
-        if (!text) return c;
-        if (c == 0x1A) {
-            ctrl_z = true;
-            return EOF;
-        }
-        if (c == '\r') {
-            int next = raw();
-            if (next == '\n') return '\n';
-            if (next != EOF) --pos;
-        }
-        return c;
-    }
-    bool gets(std::string *line, int n) {
-        line->clear();
-        while (static_cast<int>(line->size()) < n - 1) {
-            int c = getc();
-            if (c == EOF) break;
-            *line += static_cast<char>(c);
-            if (c == '\n') break;
-        }
-        return !line->empty() || n <= 1;
-    }
-    bool at_end() const { return eof || ctrl_z; }
-};
-
 // Every line read with `n`, with the end-of-file state after each read.
 std::string trace_model(const std::string &bytes, bool text, int n) {
-    ModelReader m{bytes, text};
+    OldTextReader m{bytes, text};
     std::string out, line;
     for (int i = 0; i < 1 << 22 && m.gets(&line, n); ++i)
         out += std::string(line.c_str()) + (m.at_end() ? "|E\n" : "|\n"); // as C strings

@@ -10,48 +10,9 @@
 
 #include "run/netlog.h"
 #include "run_board.h"
+#include "support/old_text_reader.h"
 
 namespace {
-
-// The old text reader: CR LF as "\n", Ctrl-Z the end, at most n-1 characters.
-struct OldReader {
-    std::string bytes;
-    size_t pos = 0;
-    bool eof = false, ctrl_z = false;
-    int raw() {
-        if (pos >= bytes.size()) {
-            eof = true;
-            return EOF;
-        }
-        return static_cast<unsigned char>(bytes[pos++]);
-    }
-    int getc() {
-        if (ctrl_z) return EOF;
-        int c = raw();
-        if (c == 0x1A) {
-            ctrl_z = true;
-            return EOF;
-        }
-        if (c == '\r') {
-            int next = raw();
-            if (next == '\n') return '\n';
-            if (next != EOF) --pos;
-        }
-        return c;
-    }
-    bool gets(char *buf, int n) {
-        int len = 0;
-        while (len < n - 1) {
-            int c = getc();
-            if (c == EOF) break;
-            buf[len++] = static_cast<char>(c);
-            if (c == '\n') break;
-        }
-        buf[len] = '\0';
-        return len > 0;
-    }
-    bool at_end() const { return eof || ctrl_z; }
-};
 
 bool old_label(const char *b, size_t offset, const char *label) {
     return std::strlen(b) >= offset && strncasecmp(b + offset, label, std::strlen(label)) == 0;
@@ -71,10 +32,16 @@ void old_untag(const char *b, size_t offset) {
 }
 
 void old_scan(const std::string &bytes, int month, int day) {
-    OldReader f{bytes};
+    OldTextReader f{bytes};
+    std::string line;
     char b[120];
+    auto gets = [&] {
+        const bool got = f.gets(&line, 119);
+        std::snprintf(b, sizeof b, "%s", line.c_str());
+        return got;
+    };
     bool today = false;
-    while (f.gets(b, 119)) {
+    while (gets()) {
         int m = 0, d = 0;
         if (std::sscanf(b, "%2d-%2d", &m, &d) == 2 && m == month && d == day) {
             today = true;
@@ -84,11 +51,11 @@ void old_scan(const std::string &bytes, int month, int day) {
     if (!today) return;
     while (!f.at_end()) {
         if (old_label(b, 14, "ANSWER")) {
-            if (f.gets(b, 119) && old_label(b, 16, "ACCEPT ID:")) old_untag(b, 27);
+            if (gets() && old_label(b, 16, "ACCEPT ID:")) old_untag(b, 27);
         } else if (old_label(b, 14, "CONNECT")) {
-            if (f.gets(b, 119) && old_label(b, 16, "HOST ID:")) old_untag(b, 25);
+            if (gets() && old_label(b, 16, "HOST ID:")) old_untag(b, 25);
         }
-        if (!f.gets(b, 119)) break;
+        if (!gets()) break;
     }
 }
 

@@ -12,22 +12,6 @@ namespace {
 #define NEED_FAKETIME()                                                                            \
     if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
 
-struct Said {
-    int status;
-    std::string out, err;
-};
-
-Said say(const Board &b, const std::string &args) {
-    b.write_config();
-    Said r;
-    const std::string err = b.dir / "stderr";
-    r.status = run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " + args +
-                             " </dev/null 2>" + err,
-                         &r.out);
-    r.err = read_file(err);
-    return r;
-}
-
 bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
@@ -67,7 +51,7 @@ TEST(ArgumentMessages, PaddingUnmatchedAndIgnored) {
     Board b;
     fill(b);
     for (const Case &c : cases) {
-        const Said r = say(b, std::string("--plan ") + c.args);
+        const Split r = run_split(b, std::string("--plan ") + c.args);
         EXPECT_EQ(r.status, 0) << c.args << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, c.err) << c.args;
         std::string nodes;
@@ -100,7 +84,7 @@ TEST(ArgumentMessages, NoneMatchingEndsWithTen) {
     Board b;
     fill(b);
     for (const char *args : {"104/999", "--plan 104/999 999/1", "'   /   '"}) {
-        const Said r = say(b, args);
+        const Split r = run_split(b, args);
         EXPECT_EQ(r.status, 10) << args << "\n" << r.out << r.err;
         EXPECT_TRUE(has(r.err, "None of the node arguments is in configuration 1; nothing to "
                                "call\n"))
@@ -110,7 +94,7 @@ TEST(ArgumentMessages, NoneMatchingEndsWithTen) {
         EXPECT_FALSE(b.exists("STANDIN/MDRIVER.N"));
     }
     // Each argument that tags nothing is named.
-    const Said r = say(b, "104/999 /C2 999/1");
+    const Split r = run_split(b, "104/999 /C2 999/1");
     EXPECT_EQ(r.err, "104/999 is not in configuration 1\n999/1 is not in configuration 2\n"
                      "None of the node arguments is in configuration 2; nothing to call\n");
 }
@@ -118,13 +102,13 @@ TEST(ArgumentMessages, NoneMatchingEndsWithTen) {
 TEST(ArgumentMessages, UsageAndUnknownOptions) {
     Board b;
     for (const char *args : {"-h", "'/?'", "--help", "104/4 --help"}) {
-        const Said r = say(b, args);
+        const Split r = run_split(b, args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_TRUE(has(r.out, "Usage: rushpoll")) << args << "\n" << r.out;
         EXPECT_EQ(r.err, "") << args;
     }
     for (const char *args : {"--bogus", "104/4 --plans"}) {
-        const Said r = say(b, args);
+        const Split r = run_split(b, args);
         EXPECT_EQ(r.status, 9) << args;
         EXPECT_EQ(r.out, "") << args;
         EXPECT_EQ(r.err.rfind("rushpoll: unknown option --", 0), 0u) << args << "\n" << r.err;

@@ -14,14 +14,15 @@
 
 inline const char *const FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-
 template <size_t N> void set_text(char (&field)[N], const char *text) {
     std::memset(field, 0, N);
     std::memcpy(field, text, std::min(std::strlen(text), N - 1));
 }
 
 // A configuration as a new file holds it.
-inline CRASH_CFG new_config() { return default_config(); }
+inline CRASH_CFG new_config() {
+    return default_config();
+}
 
 inline void set_node(CRASH_CFG &c, int k, const char *netnode, char priority,
                      const char *mods = "/M           ") {
@@ -131,3 +132,19 @@ inline std::string rewrite(const std::string &file, const std::string &lines, in
 // The sections of the board's ROUTING.BBS as rushpoll.dat holds them.
 inline const std::string SECTIONS =
     dos_text("ROUTING INSTRUCTIONS\n  ROUTE 123/456 200/010\nEND\n\nPREFIXES 1-\n\n");
+
+// A run with standard output and standard error apart.
+struct Split {
+    int status;
+    std::string out, err;
+};
+inline Split run_split(const Board &b, const std::string &args) {
+    b.write_config();
+    Split r;
+    const std::string err = b.dir / "stderr";
+    r.status = run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " + args +
+                             " </dev/null 2>" + err,
+                         &r.out);
+    r.err = read_file(err);
+    return r;
+}

@@ -16,23 +16,6 @@ namespace {
 #define NEED_FAKETIME()                                                                            \
     if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
 
-struct Split {
-    int status;
-    std::string out, err;
-};
-
-// Standard output and standard error apart.
-Split run_split(const Board &b, const std::string &args) {
-    b.write_config();
-    Split r;
-    const std::string err = b.dir / "stderr";
-    r.status = run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " + args +
-                             " </dev/null 2>" + err,
-                         &r.out);
-    r.err = read_file(err);
-    return r;
-}
-
 // Every file of the board with its bytes.
 std::map<std::string, std::string> snapshot(const Board &b) {
     std::map<std::string, std::string> files;

@@ -4,6 +4,7 @@
 #include "pc/bios.h"
 #include "pc/face.h"
 #include "pc/memory.h"
+#include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-void poke_text(int col, int row, uint8_t attr, const char *s) {
-    for (int i = 0; s[i]; ++i)
-        pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + col + i)),
-              static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(s[i])));
-}
 
 uint16_t cell_at(int col, int row) {
     return peekw(0xB800, static_cast<uint16_t>(2 * (row * 80 + col)));

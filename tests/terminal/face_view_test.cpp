@@ -6,6 +6,7 @@
 #include "pc/cp437.h"
 #include "pc/face.h"
 #include "pc/memory.h"
+#include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@
 
 namespace {
 
-void poke_text(int col, int row, uint8_t attr, const char *s) {
-    for (int i = 0; s[i]; ++i)
-        pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + col + i)),
-              static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(s[i])));
-}
-
 void fill_row(int row, uint16_t cell) {
     for (int c = 0; c < 80; ++c)
         pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + c)), cell);
@@ -40,22 +35,6 @@ void bios_cursor(int col, int row) {
     r.h.dh = static_cast<uint8_t>(row);
     r.h.dl = static_cast<uint8_t>(col);
     int86(0x10, &r, &r);
-}
-
-// A small double box, as the program's windows are drawn.
-void box(int col, int row, int w, int h, uint8_t attr) {
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            uint8_t ch = ' ';
-            if (r == 0 || r == h - 1) ch = 0xCD;
-            if (c == 0 || c == w - 1) ch = 0xBA;
-            if (r == 0 && c == 0) ch = 0xC9;
-            if (r == 0 && c == w - 1) ch = 0xBB;
-            if (r == h - 1 && c == 0) ch = 0xC8;
-            if (r == h - 1 && c == w - 1) ch = 0xBC;
-            pokew(0xB800, static_cast<uint16_t>(2 * ((row + r) * 80 + col + c)),
-                  static_cast<uint16_t>(attr << 8 | ch));
-        }
 }
 
 class FaceView : public testing::Test {

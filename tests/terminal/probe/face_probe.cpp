@@ -6,6 +6,7 @@
 #include "pc/bios.h"
 #include "pc/face.h"
 #include "pc/memory.h"
+#include "tests/terminal/video_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,27 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-void put_text(int col, int row, uint8_t attr, const char *text) {
-    for (int i = 0; text[i]; ++i)
-        pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + col + i)),
-              static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i])));
-}
-
-void box(int col, int row, int w, int h, uint8_t attr) {
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            uint8_t ch = ' ';
-            if (r == 0 || r == h - 1) ch = 0xCD;
-            if (c == 0 || c == w - 1) ch = 0xBA;
-            if (r == 0 && c == 0) ch = 0xC9;
-            if (r == 0 && c == w - 1) ch = 0xBB;
-            if (r == h - 1 && c == 0) ch = 0xC8;
-            if (r == h - 1 && c == w - 1) ch = 0xBC;
-            pokew(0xB800, static_cast<uint16_t>(2 * ((row + r) * 80 + col + c)),
-                  static_cast<uint16_t>(attr << 8 | ch));
-        }
-}
 
 void set_cursor(int col, int row) {
     REGS r{};
@@ -81,10 +61,10 @@ int main(int argc, char **argv) {
                            static_cast<char>(0xE1),
                            0x7F,
                            0};
-    put_text(2, 1, 0x1E, glyphs);
+    poke_text(2, 1, 0x1E, glyphs);
     box(20, 6, 40, 10, 0x4F);
-    put_text(25, 8, 0x4F, "The Ending Time You Requested");
-    put_text(30, 10, 0x4E, "Press Any Key");
+    poke_text(25, 8, 0x4F, "The Ending Time You Requested");
+    poke_text(30, 10, 0x4E, "Press Any Key");
     set_cursor(0, 23);
     if (err_text) {
         std::fprintf(stderr, "%s\n", err_text);
@@ -102,7 +82,7 @@ int main(int argc, char **argv) {
         int86(0x16, &r, &r);
         char line[32];
         std::snprintf(line, sizeof line, "key %04X", r.x.ax);
-        put_text(2, 22, 0x0A, line);
+        poke_text(2, 22, 0x0A, line);
         if (r.x.ax == 0x1071) break; // q
         if (r.x.ax == 0x2166) {      // f
             set_cursor(0, 18);
