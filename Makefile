@@ -1,5 +1,8 @@
 # Drives CMake; see README for the targets.
 JOBS ?= $(shell nproc)
+# Most tests wait (count-downs, children, terminals): run more of them at once
+# than there are cores.
+TEST_JOBS ?= $(shell n=$$(nproc); echo $$((n < 6 ? 6 : n)))
 BUILD := build
 ASAN := build-asan
 FUZZ := build-fuzz
@@ -18,13 +21,15 @@ all:
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: all
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure
 
 asan:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DRP_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+	# The fault sweeps kill the program from outside at each of its calls: under
+	# the sanitizers they prove nothing more, and they ran in the plain pass.
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest -j $(JOBS) --output-on-failure
+		ctest -j $(TEST_JOBS) -LE sweep --output-on-failure
 
 check: test asan
 

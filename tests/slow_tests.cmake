@@ -1,6 +1,7 @@
 # Read by ctest after the tests are discovered: the tests that wait through
 # real count-downs or sweep whole runs get the label "slow", so that
-# `ctest -LE slow` is the quick loop. `make check` runs them all.
+# `ctest -LE slow` is the quick loop. `make check` runs them all; the two
+# fault sweeps (also "sweep") only in its plain pass.
 set(rp_slow_tests
   Scenario.TypicalUnattendedRun
   RunReport.ReachedUnreachedAndBagLeftWhenTimeRunsOut
@@ -24,7 +25,11 @@ foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS)
   foreach(slow IN LISTS rp_slow_tests)
     string(FIND "${t}" "${slow}" at)
     if(at EQUAL 0)
-      set_tests_properties("${t}" PROPERTIES LABELS slow)
+      if(t MATCHES "^Faults\\.(Killed|DiskFull)")
+        set_tests_properties("${t}" PROPERTIES LABELS "slow;sweep")
+      else()
+        set_tests_properties("${t}" PROPERTIES LABELS slow)
+      endif()
     endif()
   endforeach()
 endforeach()
