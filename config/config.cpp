@@ -171,6 +171,10 @@ int set_gtpath() {
     return 0;
 }
 
+bool tagged_node(int k) {
+    return VARS.USED[k] == 1 && CONFIG.NODE[k].net[0] != ' ';
+}
+
 void get_gtpath() {
     if (set_gtpath() != 0) {
         err_sound();

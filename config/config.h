@@ -79,6 +79,8 @@ extern int16_t BAGAVAIL[40];
 CRASH_CFG default_config();
 // Every global back to its start value (program start; tests).
 void reset_globals();
+// Entry k is tagged for calling and is a node (not an empty entry).
+bool tagged_node(int k);
 
 // VARS.GTP from GTPATH; 1 (nothing set) when GTPATH is unset or empty.
 int set_gtpath();

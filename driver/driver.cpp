@@ -235,7 +235,7 @@ void apply_arguments(int argc, char **argv, START_STATE *st) {
 
 bool any_tagged_node() {
     for (int k = 0; k < 40; ++k)
-        if (VARS.USED[k] == 1 && CONFIG.NODE[k].net[0] != ' ') return true;
+        if (tagged_node(k)) return true;
     return false;
 }
 

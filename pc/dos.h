@@ -90,7 +90,10 @@ using DosFile = std::unique_ptr<DOSFILE, DosFileCloser>;
 
 // Handles (the configuration file): O_RDWR | O_CREAT | O_BINARY with read
 // and write permission (less the umask), no truncation; a regular file only.
-int dos_open_rw_create(const std::string &path);    // handle, or -1 with errno
+int dos_open_rw_create(const std::string &path); // handle, or -1 with errno
+// An existing regular file, read only (a directory, FIFO or device: EISDIR
+// or ENODEV at once, never waited on). Handle, or -1 with errno.
+int dos_open_read(const std::string &path);
 int dos_read(int fd, void *buf, unsigned n);        // bytes read (short at end)
 int dos_write(int fd, const void *buf, unsigned n); // bytes written, or -1
 long dos_lseek(int fd, long offset, int whence);

@@ -208,6 +208,33 @@ bool take_line(DOSFILE *f, char *out, int want, int *len) {
     return false;
 }
 
+// Opens the DOS path `path` with `flags` (create mode 0666), a regular file
+// only: non-blocking while we look, so that a FIFO or device in a file's
+// place never hangs the program; a directory gives EISDIR, anything else
+// that is no regular file ENODEV. Handle, or -1 with errno.
+int open_regular(const std::string &path, int flags) {
+    const std::string host = dos_host_path(path);
+    if (host.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int e = 0;
+    if (fstat(fd, &st) != 0)
+        e = errno;
+    else if (!S_ISREG(st.st_mode))
+        e = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (e != 0) {
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 DOSFILE *dos_fopen(const std::string &path, const char *mode) {
@@ -228,26 +255,11 @@ DOSFILE *dos_fopen(const std::string &path, const char *mode) {
             return nullptr;
         }
     }
-    int flags = O_CLOEXEC | O_NONBLOCK | (plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    int flags = plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
     if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
-    std::string host = dos_host_path(path);
-    if (host.empty()) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    // Non-blocking while we look: a FIFO or device in a file's place must
-    // not hang the program; only a regular file is a DOS file.
-    int fd = open(host.c_str(), flags, 0666);
+    const int fd = open_regular(path, flags);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-        close(fd);
-        errno = e;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto *f = new DOSFILE;
     f->fd = fd;
     f->text = text;
@@ -386,22 +398,11 @@ int dos_fflush(DOSFILE *f) {
 }
 
 int dos_open_rw_create(const std::string &path) {
-    std::string host = dos_host_path(path);
-    if (host.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-        close(fd);
-        errno = e;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return open_regular(path, O_RDWR | O_CREAT);
+}
+
+int dos_open_read(const std::string &path) {
+    return open_regular(path, O_RDONLY);
 }
 
 int dos_read(int fd, void *buf, unsigned n) {

@@ -1,5 +1,5 @@
-// Handles for whole-file rewrites: read-only opens and the new file beside
-// the old one.
+// Whole-file rewrites: the new file beside the old one, and the file a
+// link leads to.
 #include "pc/dos_rewrite.h"
 #include "pc/dos.h"
 
@@ -9,32 +9,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int dos_open_read(const std::string &path) {
-    std::string host = dos_host_path(path);
-    if (host.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    // O_NONBLOCK: a FIFO must not hold the open until a writer comes.
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int e = errno;
-        close(fd);
-        errno = e;
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-        close(fd);
-        errno = e;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 std::string dos_link_target(const std::string &path) {
     std::string host = dos_host_path(path);

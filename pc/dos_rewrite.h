@@ -1,14 +1,10 @@
-// Handles for a file rewritten whole: the old one opened for reading only,
-// the new one created beside it under a name no other process uses. The
-// new file is written, committed (dos_commit) and put in place with
-// dos_replace; on any failure the caller removes it.
+// A file rewritten whole: the new one is created beside it under a name no
+// other process uses, written, committed (dos_commit) and put in place with
+// dos_replace; on any failure the caller removes it. The old one is read
+// through dos_open_read (pc/dos.h).
 #pragma once
 #include <string>
 
-// An existing regular file, read only. A directory, FIFO or device is
-// refused at once (EISDIR, or ENODEV for anything else that is not a
-// regular file), never waited on. Handle, or -1 with errno.
-int dos_open_read(const std::string &path);
 // A new, empty file in the directory of `beside`, named after its base
 // name with ".$$" and the process id ("RUSHPOLL.$$4711", then
 // "RUSHPOLL.$$4711-1", ... when a stale one from a killed run is in the

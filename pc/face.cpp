@@ -258,10 +258,40 @@ void fit_view(FrameView &v) {
     v.cursor_row -= F.view_top;
 }
 
+// The codeset of the locale's character type, in upper case without "-"
+// and "_" ("UTF8", "ISO88591", "CP437"); "" for C and POSIX. The name says
+// it mostly ("C.UTF-8", "de_DE.utf8"): only a name without a codeset needs
+// the locale itself.
+std::string locale_codeset() {
+    std::string name;
+    for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char *e = std::getenv(var); e != nullptr && *e != 0) {
+            name = e;
+            break;
+        }
+    if (name.empty() || name == "C" || name == "POSIX") return "";
+    if (const size_t dot = name.find('.'); dot != std::string::npos) {
+        name = name.substr(dot + 1);
+        name = name.substr(0, name.find('@'));
+    } else if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char *cs = nl_langinfo_l(CODESET, loc);
+        name = cs != nullptr ? cs : "";
+        freelocale(loc);
+    }
+    std::string cs;
+    for (char c : name)
+        if (c != '-' && c != '_') cs += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return cs;
+}
+
+bool codeset_is_utf8(const std::string &cs) {
+    return cs.rfind("UTF8", 0) == 0;
+}
+
 // UTF-8 where the locale's codeset is UTF-8; otherwise the terminal's
 // line-drawing set where terminfo names one, else ASCII. RUSHPOLL_CHARSET
 // (utf8, acs, ascii) forces one.
-Charset charset_of(const TermCaps &caps) {
+Charset charset_of(const TermCaps &caps, const std::string &codeset) {
     const Charset eight_bit =
         caps.acs_on.empty() || caps.acsc.empty() ? Charset::ascii : Charset::acs;
     if (const char *f = std::getenv("RUSHPOLL_CHARSET"); f != nullptr) {
@@ -269,25 +299,7 @@ Charset charset_of(const TermCaps &caps) {
         if (strcasecmp(f, "acs") == 0) return Charset::acs;
         if (strcasecmp(f, "ascii") == 0) return Charset::ascii;
     }
-    // The locale's name says it mostly ("C.UTF-8", "de_DE.utf8", "C"):
-    // only a name without a codeset needs the locale itself.
-    const char *name = nullptr;
-    for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
-        if (const char *e = std::getenv(var); e != nullptr && *e != 0) {
-            name = e;
-            break;
-        }
-    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0)
-        return eight_bit;
-    if (strcasestr(name, "utf-8") || strcasestr(name, "utf8")) return Charset::utf8;
-    if (std::strchr(name, '.') != nullptr) return eight_bit;
-    bool utf8 = false;
-    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-        const char *cs = nl_langinfo_l(CODESET, loc);
-        utf8 = cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0);
-        freelocale(loc);
-    }
-    return utf8 ? Charset::utf8 : eight_bit;
+    return codeset_is_utf8(codeset) ? Charset::utf8 : eight_bit;
 }
 
 void take_signals() {
@@ -326,30 +338,14 @@ int sequence_delay() {
     return std::max(min_sequence_delay, 2 * F.esc_delay_ms);
 }
 
-// How characters beyond ASCII arrive: the codeset of the locale (LC_ALL,
-// LC_CTYPE, LANG), or UTF-8 where RUSHPOLL_CHARSET says the terminal uses it.
-KeyCharset input_charset() {
+// How characters beyond ASCII arrive: by the locale's codeset, or UTF-8
+// where RUSHPOLL_CHARSET says the terminal uses it.
+KeyCharset input_charset(const std::string &codeset) {
     if (const char *forced = std::getenv("RUSHPOLL_CHARSET");
-        forced && !std::strcmp(forced, "utf8"))
+        forced && (strcasecmp(forced, "utf8") == 0 || strcasecmp(forced, "utf-8") == 0))
         return KeyCharset::utf8;
-    std::string name;
-    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t{}); loc != locale_t{}) {
-        name = nl_langinfo_l(CODESET, loc);
-        freelocale(loc);
-    } else {
-        // A locale that is not installed: its name still tells the codeset.
-        for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
-            if (const char *v = std::getenv(var); v && *v) {
-                name = v;
-                break;
-            }
-        name = name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.') + 1);
-    }
-    std::string cs;
-    for (char c : name)
-        if (c != '-' && c != '_') cs += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (cs.rfind("UTF8", 0) == 0) return KeyCharset::utf8;
-    if (cs == "IBM437" || cs == "CP437" || cs == "437") return KeyCharset::cp437;
+    if (codeset_is_utf8(codeset)) return KeyCharset::utf8;
+    if (codeset == "IBM437" || codeset == "CP437" || codeset == "437") return KeyCharset::cp437;
     return KeyCharset::latin1;
 }
 
@@ -465,7 +461,8 @@ void face_init_on(int fd, const char *term) {
     F.wcaps.bce = F.caps.bce;
     F.wcaps.ech = F.caps.ech;
     F.wcaps.rep = F.caps.rep;
-    F.wcaps.charset = charset_of(F.caps);
+    const std::string codeset = locale_codeset();
+    F.wcaps.charset = charset_of(F.caps, codeset);
     F.wcaps.acs_on = F.caps.acs_on;
     F.wcaps.acs_off = F.caps.acs_off;
     std::fill(std::begin(F.wcaps.acs_map), std::end(F.wcaps.acs_map), '\0');
@@ -476,7 +473,7 @@ void face_init_on(int fd, const char *term) {
     F.wcaps.shape_underline = F.caps.shape_underline;
     F.wcaps.shape_block = F.caps.shape_block;
     F.esc_delay_ms = esc_delay_from_env();
-    F.caps.keys.charset = input_charset();
+    F.caps.keys.charset = input_charset(codeset);
     F.caps.keys.meta_alt = F.meta_alt;
     F.terminal = fd >= 0;
     F.why_none = F.terminal ? NoFace::none : NoFace::no_terminal;

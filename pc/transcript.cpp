@@ -5,7 +5,6 @@
 #include "pc/face.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,34 +26,19 @@ struct LOG {
 LOG g_log;
 
 // A write that never stops the run: false when it failed. A reader that
-// has gone (rushpoll | head, a log FIFO) must not end the run with SIGPIPE
-// while the day's log is set aside: the signal is held back and dropped.
+// has gone (rushpoll | head, a log FIFO) gives EPIPE: SIGPIPE is ignored
+// from the machine's start on (pc_machine_init).
 bool write_all(int fd, const std::string &s) {
-    sigset_t pipe_signal, old;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    sigprocmask(SIG_BLOCK, &pipe_signal, &old);
     const char *p = s.data();
     size_t n = s.size();
-    bool ok = true;
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
+        if (w <= 0) return false;
         p += w;
         n -= static_cast<size_t>(w);
     }
-    const int err = errno;
-    if (!ok && err == EPIPE) {
-        const timespec now{};
-        sigtimedwait(&pipe_signal, nullptr, &now);
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    errno = err;
-    return ok;
+    return true;
 }
 
 void log_warning(const char *what, int err) {

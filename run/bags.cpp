@@ -100,14 +100,7 @@ int chk_absolute() {
     }
     write_block_end(DATFILE.get(), ABS_NODE);
     close_block(DATFILE);
-    const bool written = dos_fcommit(NETFILE.get()) == 0;
-    const int e = dos_ferror(NETFILE.get()) ? dos_ferror(NETFILE.get()) : errno;
-    if (dos_fclose(NETFILE.release()) != 0 || !written || dos_replace(temp_path, log_path) != 0) {
-        const int e2 = written ? errno : e;
-        dos_remove(temp_path);
-        errno = e2;
-        write_failed(log_path);
-    }
+    if (put_in_place(NETFILE.release(), temp_path, log_path) != 0) write_failed(log_path);
 
     if (ABS_NODE > 0) return info_window(4) == 1 ? 1 : 0;
     return 1;

@@ -51,15 +51,9 @@ bool read_whole(const std::string &path, std::string *out, bool may_miss) {
 bool write_new(const std::string &temp, const std::string &to, const std::string &bytes) {
     DOSFILE *f = dos_fopen(temp, "wb");
     if (!f) return false;
-    bool ok = dos_fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() || bytes.empty();
-    ok = dos_fcommit(f) == 0 && ok;
-    const int e = dos_ferror(f) ? dos_ferror(f) : errno;
-    ok = dos_fclose(f) == 0 && ok;
-    if (ok && dos_replace(temp, to) == 0) return true;
-    const int e2 = ok ? errno : e;
-    dos_remove(temp);
-    errno = e2;
-    return false;
+    // A failed write stays in the stream's error state for the commit.
+    dos_fwrite(bytes.data(), 1, bytes.size(), f);
+    return put_in_place(f, temp, to) == 0;
 }
 
 // The last step of a recombination: the finished log $$COMB$$.$$$ takes the

@@ -64,26 +64,13 @@ void write_failed(const std::string &path) {
     io_failed("Write", path);
 }
 
-int ccopy(const std::string &source, const std::string &dest) {
-    DosFile in(dos_fopen(source, "rt"));
-    if (!in) {
-        dos_remove(dest);
-        return 1;
-    }
-    DOSFILE *out = dos_fopen(dest, "wt");
-    if (!out) {
-        dos_remove(dest);
-        return 1;
-    }
-    // A copy that could not be written whole is no copy.
-    bool ok = true;
-    for (int c; ok && (c = dos_fgetc(in.get())) != EOF;)
-        ok = dos_fputc(c, out) != EOF;
-    if (dos_ferror(in.get())) ok = false;
-    if (dos_fclose(out) != 0) ok = false;
-    if (!ok) {
-        dos_remove(dest);
-        return 1;
-    }
-    return 0;
+int put_in_place(DOSFILE *f, const std::string &temp, const std::string &to) {
+    int e = 0;
+    if (dos_fcommit(f) != 0) e = dos_ferror(f) ? dos_ferror(f) : errno;
+    if (dos_fclose(f) != 0 && e == 0) e = errno;
+    if (e == 0 && dos_replace(temp, to) != 0) e = errno;
+    if (e == 0) return 0;
+    dos_remove(temp);
+    errno = e;
+    return -1;
 }

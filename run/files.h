@@ -1,16 +1,16 @@
 // The run's file helpers shared by its modules: names in the GT Power
-// directory, text copies, and the early end when a file cannot be opened.
+// directory, files written whole, and the ends when a file cannot be
+// opened, read or written.
 #pragma once
 
 #include <string>
+
+#include "pc/dos.h"
 
 // `name` in the GT Power directory.
 std::string gt_file(const char *name);
 // Upper-case copy, for the messages that name a path or a program.
 std::string upper(std::string s);
-// Copies the text file `source` to `dest`: 0, or 1 when either cannot be
-// opened or written (then `dest` is gone).
-int ccopy(const std::string &source, const std::string &dest);
 // The run's early end when a file it needs cannot be opened: the message,
 // then exit code 2 (the day's log is put back on the way out).
 [[noreturn]] void error_opening(const std::string &path);
@@ -21,6 +21,11 @@ int ccopy(const std::string &source, const std::string &dest);
 // The message of read_failed/write_failed ("Read" or "Write"), without
 // ending the program.
 void say_io_failure(const char *what, const std::string &path, int err);
+// The last step of writing a file whole: the stream `f` (written to the
+// new file `temp`) is committed to the disk and closed, then `temp` takes
+// the place of `to`. 0; -1 with errno when any of it failed (then `temp` is
+// gone and `to` is as it was).
+int put_in_place(DOSFILE *f, const std::string &temp, const std::string &to);
 // The reason of a failed open (errno) as a line of its own after the
 // message that names the file.
 void say_reason(int err);

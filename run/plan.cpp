@@ -14,10 +14,6 @@
 
 namespace {
 
-bool tagged_node(int k) {
-    return VARS.USED[k] == 1 && CONFIG.NODE[k].net[0] != ' ';
-}
-
 std::string hhmm(int h, int m) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);

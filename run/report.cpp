@@ -32,10 +32,6 @@ struct REPORT {
 };
 REPORT R;
 
-bool tagged_node(int k) {
-    return VARS.USED[k] == 1 && CONFIG.NODE[k].net[0] != ' ';
-}
-
 // The lines of a GTNETDAY.LOG as the run reads them: pieces of at most 39
 // characters.
 std::vector<std::string> log_pieces(const std::string &path) {

@@ -101,17 +101,6 @@ TEST(BuildRteDeath, RushpollDatUnwritableEndsWithTwo) {
     EXPECT_EXIT(build_rte(), ::testing::ExitedWithCode(2), "");
 }
 
-TEST(Ccopy, CopiesTextAndFailsCleanly) {
-    RunBoard b;
-    b.put("A.TXT", "one\r\ntwo\nthree\x1A"
-                   "after");
-    EXPECT_EQ(ccopy(b.path("A.TXT"), b.path("B.TXT")), 0);
-    EXPECT_EQ(b.file("B.TXT"), "one\r\ntwo\r\nthree");
-    EXPECT_EQ(ccopy(b.path("NONE.TXT"), b.path("B.TXT")), 1);
-    EXPECT_FALSE(b.exists("B.TXT"));
-    EXPECT_EQ(ccopy(b.path("A.TXT"), b.path("NODIR/B.TXT")), 1);
-}
-
 TEST(KillRte, DeletesWhateverTheCase) {
     RunBoard b;
     b.put("RUSHPOLL.DAT", "x");

@@ -264,3 +264,54 @@ TEST(Faults, TwoStartsAtOnce) {
         EXPECT_NE(read_file(b.dir / "transcript").find("Building Routing File"), std::string::npos);
     }
 }
+
+// SIGINT to the whole process group while MDRIVER runs (a Ctrl-C on the
+// terminal: the child ends, then the run), and SIGHUP during the count-down
+// before priority 2: each ends the run at once with 128 + the signal, the
+// day's log put back and rushpoll.dat gone.
+TEST(Faults, EndingSignalsPutTheLogBack) {
+    NEED_TOOLS();
+    struct Case {
+        const char *what, *scenario, *wait_for, *kill;
+        int status;
+    } cases[] = {
+        {"SIGINT while MDRIVER runs", "start 1 hang\n123/456 answer 1\n", "STANDIN/MDRIVER.HANG",
+         "/bin/kill -INT -- -", 130},
+        {"SIGHUP during a count-down", "123/456 answer 1\n200/010 answer 1\n", nullptr,
+         "kill -HUP ", 129},
+    };
+    for (const Case &c : cases) {
+        Board b;
+        set_node(b.cfg[0], 0, "123456", '1');
+        set_node(b.cfg[0], 1, "200010", '2');
+        b.put("GTNETDAY.LOG", DAY_LOG);
+        b.scenario(c.scenario);
+        b.write_config();
+        // The run leads a process group of its own with the interrupts at
+        // their default, as in the foreground of a terminal (a job started
+        // in the background by a shell has them ignored).
+        run_shell("(cd " + b.dir.path +
+                  " && { sh -c 'echo $$ >pid; exec setsid env --default-signal=INT,QUIT " +
+                  b.env() +
+                  RP_BINARY " 123/456 200/010 </dev/null >>transcript 2>&1'; echo $? >status; }) "
+                            ">/dev/null 2>&1 &");
+        auto ready = [&] {
+            return c.wait_for
+                       ? b.exists(c.wait_for)
+                       : read_file(b.dir / "transcript").find("Preparing To Call Priority 2") !=
+                             std::string::npos;
+        };
+        for (int i = 0; i < 400 && !ready(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_TRUE(ready()) << c.what << "\n" << read_file(b.dir / "transcript");
+        const std::string pid = read_file(b.dir / "pid");
+        run_shell(c.kill + pid.substr(0, pid.find('\n')));
+        // Well within the count-down's ten seconds.
+        for (int i = 0; i < 200 && !fs::exists(b.dir / "status"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(read_file(b.dir / "status"), std::to_string(c.status) + "\n") << c.what;
+        EXPECT_EQ(b.file("GTNETDAY.LOG").compare(0, DAY_LOG.size(), DAY_LOG), 0) << c.what;
+        EXPECT_FALSE(b.exists("$$GTND$$.$$$")) << c.what;
+        EXPECT_FALSE(b.exists("rushpoll.dat")) << c.what;
+    }
+}
