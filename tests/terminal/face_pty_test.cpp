@@ -224,11 +224,13 @@ TEST_F(FacePty, KeysSplitAcrossASlowLink) {
     };
     // Within the ESC delay (250 ms) a key is one key, however its bytes
     // come. Slower, the ESC is the Esc key: after it a letter is typed, but
-    // the rest of a sequence is not.
+    // the rest of a sequence that comes within a second delay is not. The
+    // gaps stay well clear of those bounds, so that a busy machine does not
+    // move a case across one.
     const std::vector<Split> splits = {
         {"\033s", 50, {0x1F00}},          {"\033OP", 50, {0x3B00}},  {"\033[6~", 50, {0x5100}},
-        {"\033s", 150, {0x1F00}},         {"\033OP", 150, {0x3B00}}, {"\033[6~", 150, {0x5100}},
-        {"\033s", 300, {0x011B, 0x1F73}}, {"\033OP", 300, {0x011B}}, {"\033[6~", 300, {0x011B}},
+        {"\033s", 100, {0x1F00}},         {"\033OP", 100, {0x3B00}}, {"\033[6~", 100, {0x5100}},
+        {"\033s", 375, {0x011B, 0x1F73}}, {"\033OP", 375, {0x011B}}, {"\033[6~", 375, {0x011B}},
     };
     for (const Split &c : splits) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " " + std::to_string(c.gap_ms));
@@ -262,15 +264,18 @@ TEST_F(FacePty, KeysSplitAcrossASlowLink) {
 }
 
 TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
-    // The program ends on the Esc of a PgDn whose bytes come 300 ms apart:
-    // the rest still arriving is read and dropped, not left to the shell.
+    // The program ends on the Esc of a PgDn whose bytes come slowly: the
+    // rest still arriving is read and dropped, not left to the shell. The
+    // rest is sent once the Esc has been taken, as a slow link would bring
+    // it, so that a busy machine cannot turn the key into a PgDn.
     for (bool child : {false, true}) {
         SCOPED_TRACE(child ? "hand-over to a child" : "end");
         face_open();
         drain();
-        std::thread sender(type_slowly, master, std::string("\033[6~"), 300);
+        type("\033");
         EXPECT_TRUE(face_wait_key(1000));
         EXPECT_EQ(bios_read_key(), 0x011B);
+        std::thread sender(type_slowly, master, std::string("[6~"), 300);
         if (child)
             face_before_child();
         else
