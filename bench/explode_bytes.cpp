@@ -1,13 +1,15 @@
 // Bytes sent to the terminal while a window opens with each effect, against
-// the bytes of the screen cells that changed (two per cell in video memory):
-// every step of the animation is one frame, as the pause between steps
-// brings the terminal up to date.
+// the bytes of the screen cells that changed (two per cell in video memory).
+// The pause between steps brings the terminal up to date as the face does:
+// at most one frame per frame interval while the pauses are short, and the
+// last state at the wait that follows.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/face.h"
 #include "pc/memory.h"
 #include "pc/term_writer.h"
 #include "window/video.h"
@@ -30,7 +32,13 @@ FrameView view() {
     return v;
 }
 
-void frame(double) {
+double clock_s = 0, frame_s = -1; // the pauses' time, the last frame's
+
+void frame(double pause_s) {
+    clock_s += pause_s;
+    const double interval_s = face_frame_interval_ms / 1000.0;
+    if (pause_s > 0 && pause_s < interval_s && clock_s - frame_s < interval_s) return;
+    frame_s = clock_s;
     std::string out;
     writer_frame(shown, caps, view(), out);
     const std::size_t bytes = static_cast<std::size_t>(screen.cols) * screen.rows * 2;
@@ -64,6 +72,7 @@ int main() {
         writer_reset(shown);
         frame(0);
         sent = changed = frames = 0;
+        frame_s = -1; // the key that opens the window came long after that frame
 
         WINDOW *w = nullptr;
         if (create_window(&w, 40, 10) <= 0) return 1;
@@ -72,10 +81,10 @@ int main() {
         border_window(w, &border, -1, -1, -1, -1);
         clear_window(w, &colors, -1, -1, -1);
         w_prints(w, -1, 4, 14, 1, "Calling 123/456");
-        explode_window(w, -1, -1, effect == 0 ? -1 : effect, 0.0, 1);
+        explode_window(w, -1, -1, effect == 0 ? -1 : effect, 0.01, 1);
         frame(0);
         std::printf("explode %s: %.2f bytes sent per byte of changed cells (goal: informational; "
-                    "%ld frames, %ld bytes for %ld cells, one frame per step of the opening)\n",
+                    "%ld frames, %ld bytes for %ld cells, 10 ms steps)\n",
                     names[effect],
                     changed ? static_cast<double>(sent) / static_cast<double>(changed * 2) : 0.0,
                     frames, sent, changed);

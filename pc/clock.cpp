@@ -87,7 +87,7 @@ uint64_t pc_monotonic_ms() {
 }
 
 void pc_sleep_ms(long ms) {
-    face_sync();
+    face_sync_at_delay(ms);
     run_signals_check();
     if (ms <= 0) return;
     if (g_virtual.on) {

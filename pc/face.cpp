@@ -41,6 +41,8 @@ constexpr int default_esc_delay = 250;
 constexpr int min_sequence_delay = 1000;
 // Input quiet for this long has stopped arriving.
 constexpr int quiet_ms = 20;
+// At most one frame this often at short delays (25 frames a second).
+constexpr uint64_t frame_interval_ms = face_frame_interval_ms;
 
 struct Face {
     bool terminal = false;
@@ -71,6 +73,7 @@ struct Face {
     int err_real = -1, err_held = -1;
     std::vector<uint8_t> blank_page;
     std::string frame;
+    uint64_t frame_at = 0; // when the last frame went out
 };
 Face F;
 
@@ -551,7 +554,19 @@ void face_sync() {
     fit_view(v);
     F.frame.clear();
     writer_frame(F.shown, F.wcaps, v, F.frame);
-    if (!F.frame.empty()) write_tty(F.frame);
+    if (F.frame.empty()) return;
+    write_tty(F.frame);
+    F.frame_at = host_ms();
+}
+
+void face_sync_at_delay(long delay_ms) {
+    if (!F.up) return;
+    if (delay_ms >= 0 && static_cast<uint64_t>(delay_ms) < frame_interval_ms && F.frame_at != 0 &&
+        host_ms() - F.frame_at < frame_interval_ms) {
+        take_signals();
+        return;
+    }
+    face_sync();
 }
 
 bool face_wait_key(int timeout_ms) {

@@ -26,6 +26,11 @@ bool face_has_terminal();
 void face_open();
 // Sends the changed cells; called wherever the program blocks or waits.
 void face_sync();
+// The same at a delay of delay_ms: a short delay right after a frame sends
+// nothing, so that an animation of many short steps goes out at a frame
+// rate a terminal can show, and its last state with the next frame.
+void face_sync_at_delay(long delay_ms);
+constexpr int face_frame_interval_ms = 40;
 // Waits up to timeout_ms (-1: forever) for input and queues the keys it
 // parses; returns true when a key is queued. Without a terminal (or before
 // the screen is up): false at once. An ESC with nothing behind it within

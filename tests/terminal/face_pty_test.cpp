@@ -2,6 +2,8 @@
 // it draws, the keys it queues, the hand-over around children, the notice on
 // a small terminal, and the terminal restored on close and on signals.
 #include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/cp437.h"
 #include "pc/face.h"
 #include "pc/memory.h"
 #include "tests/terminal/video_text.h"
@@ -144,6 +146,48 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
     EXPECT_LT(read(slave, buf, sizeof buf), 0) << "typed-ahead input was not thrown away";
     face_close();
     EXPECT_EQ(drain(), "") << "a second close does nothing";
+}
+
+TEST_F(FacePty, ShortDelaysShareAFrame) {
+    face_open();
+    face_sync();
+    drain();
+    // Each step shows its own glyph (three UTF-8 bytes that no control
+    // sequence holds) in one cell.
+    auto glyph = [](int step) {
+        char u[4] = {};
+        cp437_utf8(static_cast<uint8_t>(0xB0 + step), u);
+        return std::string(u);
+    };
+    auto steps_seen = [&](const std::string &out) {
+        int n = 0;
+        for (int i = 0; i < 20; ++i)
+            n += out.find(glyph(i)) != std::string::npos;
+        return n;
+    };
+    // Twenty steps with no time between them, right after a frame: the
+    // terminal gets none of them until the next wait.
+    poke_text(0, 0, 0x07, "x");
+    face_sync();
+    for (int i = 0; i < 20; ++i) {
+        const char c[2] = {static_cast<char>(0xB0 + i), 0};
+        poke_text(0, 0, 0x07, c);
+        pc_sleep_ms(0);
+    }
+    const std::string during = drain();
+    EXPECT_LE(steps_seen(during), 2) << "a frame for every step";
+    face_wait_key(0);
+    drain();
+    EXPECT_EQ(screen_diff(), "") << "the last step is sent at the wait";
+    // A short delay once the frame interval has passed, and a long delay,
+    // each send the screen at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    poke_text(0, 0, 0x07, "\xB0");
+    pc_sleep_ms(1);
+    EXPECT_NE(drain().find(glyph(0)), std::string::npos);
+    poke_text(0, 0, 0x07, "\xB1");
+    pc_sleep_ms(50);
+    EXPECT_NE(drain().find(glyph(1)), std::string::npos);
 }
 
 TEST_F(FacePty, KeysFromTheTerminal) {
