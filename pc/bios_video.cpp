@@ -278,9 +278,7 @@ void set_mode(uint8_t al) {
         pc_machine.latch[0x3D8] = m.mode_control;
     if (!keep) {
         if (m.text) {
-            uint8_t *p = MK_FP(m.segment, 0);
-            for (uint32_t i = 0; i < text_memory(); i += 2)
-                put_cell(p + i, 0x0720);
+            fill_cells(MK_FP(m.segment, 0), text_memory() / 2, 0x0720);
         } else {
             std::memset(MK_FP(m.segment, 0), 0, m.segment == 0xA000 ? 0x10000 : 0x4000);
         }
@@ -301,14 +299,26 @@ void scroll(bool up, REGS &r) {
     int lines = r.h.al == 0 || r.h.al > height ? height : r.h.al;
     int page = peekb(BDA_SEG, BDA_ACTIVE_PAGE);
     auto blank = static_cast<uint16_t>(0x20 | (r.h.bh << 8));
+    const size_t width = static_cast<size_t>(right - left + 1);
     for (int i = 0; i < height; ++i) {
         int row = up ? top + i : bottom - i;
         int from = up ? row + lines : row - lines;
+        bool inside = up ? from <= bottom : from >= top;
+        uint8_t *dst = cell_at(page, left, row);
+        uint8_t *src = inside ? cell_at(page, left, from) : nullptr;
+        // A row wholly in the page's memory moves at once.
+        if (dst != nullptr && cell_at(page, right, row) != nullptr &&
+            (!inside || (src != nullptr && cell_at(page, right, from) != nullptr))) {
+            if (src != nullptr)
+                std::memmove(dst, src, 2 * width);
+            else
+                fill_cells(dst, width, blank);
+            continue;
+        }
         for (int c = left; c <= right; ++c) {
-            uint8_t *dst = cell_at(page, c, row);
+            dst = cell_at(page, c, row);
             if (dst == nullptr) continue;
-            bool inside = up ? from <= bottom : from >= top;
-            uint8_t *src = inside ? cell_at(page, c, from) : nullptr;
+            src = inside ? cell_at(page, c, from) : nullptr;
             put_cell(dst, src != nullptr ? get_cell(src) : blank);
         }
     }

@@ -1,6 +1,7 @@
 // The stand-in machine's real-mode address space: one flat megabyte (plus the
 // wrap-around area) holding the BIOS data area, video memory and the ROM tables.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t PC_MEM_SIZE = 0x10FFF0;
@@ -33,6 +34,14 @@ inline uint16_t get_cell(const uint8_t *p) {
 inline void put_cell(uint8_t *p, uint16_t cell) {
     p[0] = static_cast<uint8_t>(cell);
     p[1] = static_cast<uint8_t>(cell >> 8);
+}
+// `count` cells from p, all `cell`.
+inline void fill_cells(uint8_t *p, size_t count, uint16_t cell) {
+    const uint8_t ch = static_cast<uint8_t>(cell), attr = static_cast<uint8_t>(cell >> 8);
+    for (size_t i = 0; i < count; ++i) {
+        p[2 * i] = ch;
+        p[2 * i + 1] = attr;
+    }
 }
 
 // Segment and offset of a pointer into pc_mem (normalised: offset below 16).

@@ -13,28 +13,40 @@ int ansi_of(int bios) {
 }
 
 // Decimal digits without printf: the writer runs at every key.
-void add_num(std::string &out, int n) {
+int put_num(char *to, int n) {
     char buf[12];
     int k = 0;
     do {
         buf[k++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0 && k < 12);
-    while (k > 0)
-        out += buf[--k];
+    for (int i = 0; i < k; ++i)
+        to[i] = buf[k - 1 - i];
+    return k;
+}
+
+void add_num(std::string &out, int n) {
+    char buf[12];
+    out.append(buf, static_cast<size_t>(put_num(buf, n)));
 }
 
 // CSI n `final`.
 void add_csi(std::string &out, int n, char final) {
-    out += "\033[";
-    add_num(out, n);
-    out += final;
+    char buf[16] = {'\033', '['};
+    int k = 2 + put_num(buf + 2, n);
+    buf[k++] = final;
+    out.append(buf, static_cast<size_t>(k));
 }
 
-void add_code(std::string &sgr, int code) {
-    if (!sgr.empty()) sgr += ';';
-    add_num(sgr, code);
-}
+// The parameters of one SGR, built without the heap.
+struct Sgr {
+    char text[48];
+    int len = 0;
+    void add(int code) {
+        if (len > 0) text[len++] = ';';
+        len += put_num(text + len, code);
+    }
+};
 
 int fg_code(int fg) {
     return fg < 0 ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8;
@@ -43,37 +55,38 @@ int bg_code(int bg) {
     return bg < 0 ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8;
 }
 
-std::string full_sgr(const TermPen &to) {
-    std::string sgr;
-    add_code(sgr, 0);
-    if (to.bold) add_code(sgr, 1);
-    if (to.underline) add_code(sgr, 4);
-    if (to.blink) add_code(sgr, 5);
-    if (to.reverse) add_code(sgr, 7);
-    if (to.fg >= 0) add_code(sgr, fg_code(to.fg));
-    if (to.bg >= 0) add_code(sgr, bg_code(to.bg));
+Sgr full_sgr(const TermPen &to) {
+    Sgr sgr;
+    sgr.add(0);
+    if (to.bold) sgr.add(1);
+    if (to.underline) sgr.add(4);
+    if (to.blink) sgr.add(5);
+    if (to.reverse) sgr.add(7);
+    if (to.fg >= 0) sgr.add(fg_code(to.fg));
+    if (to.bg >= 0) sgr.add(bg_code(to.bg));
     return sgr;
 }
 
 // One SGR that takes the terminal from `from` (unknown when null) to `to`:
 // the changes alone, or a reset and the whole pen where that is shorter.
 void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
-    std::string sgr = full_sgr(to);
+    Sgr sgr = full_sgr(to);
     if (from != nullptr) {
-        std::string delta;
-        if (from->bold != to.bold) add_code(delta, to.bold ? 1 : 22);
-        if (from->underline != to.underline) add_code(delta, to.underline ? 4 : 24);
-        if (from->blink != to.blink) add_code(delta, to.blink ? 5 : 25);
-        if (from->reverse != to.reverse) add_code(delta, to.reverse ? 7 : 27);
-        if (from->fg != to.fg) add_code(delta, fg_code(to.fg));
-        if (from->bg != to.bg) add_code(delta, bg_code(to.bg));
-        if (delta.empty()) return;
-        if (delta.size() <= sgr.size()) sgr = delta;
+        Sgr delta;
+        if (from->bold != to.bold) delta.add(to.bold ? 1 : 22);
+        if (from->underline != to.underline) delta.add(to.underline ? 4 : 24);
+        if (from->blink != to.blink) delta.add(to.blink ? 5 : 25);
+        if (from->reverse != to.reverse) delta.add(to.reverse ? 7 : 27);
+        if (from->fg != to.fg) delta.add(fg_code(to.fg));
+        if (from->bg != to.bg) delta.add(bg_code(to.bg));
+        if (delta.len == 0) return;
+        if (delta.len <= sgr.len) sgr = delta;
     }
-    if (sgr == "0") sgr.clear();
-    out += "\033[";
-    out += sgr;
-    out += 'm';
+    if (sgr.len == 1 && sgr.text[0] == '0') sgr.len = 0;
+    char buf[52] = {'\033', '['};
+    std::memcpy(buf + 2, sgr.text, static_cast<size_t>(sgr.len));
+    buf[2 + sgr.len] = 'm';
+    out.append(buf, static_cast<size_t>(sgr.len + 3));
 }
 
 int digits(int n) {
@@ -132,14 +145,22 @@ bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
            !pen.underline && !pen.reverse;
 }
 
-// The pens of the 256 attributes for one frame.
+// The pens of the 256 attributes, made again only when what they depend on
+// changes.
 struct PenTable {
     TermPen pen[256];
     bool blank[256];
-    PenTable(const WriterCaps &caps, bool mono, bool blinking) {
-        for (int a = 0; a < 256; ++a)
-            pen[a] = writer_pen(static_cast<uint8_t>(a), mono || !caps.colour, blinking,
-                                caps.colors16, &blank[a]);
+    int made_for = -1;
+    const PenTable &for_frame(const WriterCaps &caps, bool mono, bool blinking) {
+        const bool plain = mono || !caps.colour;
+        const int key = (plain ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0);
+        if (key != made_for) {
+            for (int a = 0; a < 256; ++a)
+                pen[a] =
+                    writer_pen(static_cast<uint8_t>(a), plain, blinking, caps.colors16, &blank[a]);
+            made_for = key;
+        }
+        return *this;
     }
 };
 
@@ -313,7 +334,8 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     if (!same_cells) {
         t.out.resize(n);
         t.blank_end.resize(n);
-        const PenTable pens(caps, v.mono, v.blinking);
+        static PenTable table;
+        const PenTable &pens = table.for_frame(caps, v.mono, v.blinking);
         for (size_t i = 0; i < n; ++i)
             t.out[i] = cell_out(cells[i], caps, pens);
         for (size_t i = n; i-- > 0;) {
@@ -489,7 +511,8 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
 
 std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps &caps) {
     std::string out;
-    const PenTable pens(caps, false, true);
+    static PenTable table;
+    const PenTable &pens = table.for_frame(caps, false, true);
     emit_pen(out, nullptr, pens.pen[attr]);
     bool acs = false;
     for (const char *p = text; *p; ++p) {
