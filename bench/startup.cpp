@@ -93,7 +93,7 @@ int main() {
                         .c_str()) == -1)
         return 1;
     const std::string tput = which("tput");
-    const int runs = 21;
+    const int runs = 41;
     std::vector<double> ms, ref_ms, kb, ref_kb;
     for (int i = 0; i < runs; ++i) {
         const Sample s = measure({RP_BINARY}, env, "Current Config", "\033x");

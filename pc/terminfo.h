@@ -4,7 +4,10 @@
 #pragma once
 #include "pc/term_keys.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct TermCaps {
     int colors = 8;           // 8: bold stands for bright; 0: no colours
@@ -28,6 +31,30 @@ struct TermCaps {
     std::string shape_reset; // the user's own cursor shape back
     KeyTable keys;
 };
+
+// A compiled terminfo entry as tic(1) writes it: the legacy or the 32-bit
+// number format, and the extended capabilities after the standard ones.
+struct TermEntry {
+    bool found = false;
+    std::vector<signed char> flags;
+    std::vector<int> numbers;
+    std::vector<int> string_at; // into `table`; -1 absent or cancelled
+    std::string table;
+    std::vector<std::pair<std::string, std::string>> extended; // extended strings by name
+};
+// The entry of `term`, searched for as ncurses does: $TERMINFO, ~/.terminfo,
+// then $TERMINFO_DIRS or else the system's directories (/etc/terminfo,
+// /lib/terminfo, /usr/share/terminfo; an empty name in $TERMINFO_DIRS stands
+// for them); under each, c/name or xx/name (the first character, or its code
+// in hexadecimal).
+TermEntry terminfo_entry(const char *term);
+// The entry from the bytes of a compiled file.
+TermEntry terminfo_parse(const std::string &bytes);
+// Capabilities by their terminfo names (the ones the face asks for, and any
+// extended string); -1 / false / nullopt when the entry lacks them.
+int terminfo_number(const TermEntry &e, const char *name);
+bool terminfo_flag(const TermEntry &e, const char *name);
+std::optional<std::string> terminfo_string(const TermEntry &e, const char *name);
 
 // Capabilities of terminal type `term` (the TERM value).
 TermCaps term_caps_load(const char *term);
