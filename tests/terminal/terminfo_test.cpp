@@ -72,7 +72,13 @@ TEST(Terminfo, EveryEntryReadsAsLibtinfoReadsIt) {
             if (!seen.insert(name).second) continue;
             // libtinfo finds the same file by the name: compare only where it does.
             int err = 0;
-            if (setupterm(name.c_str(), -1, &err) != 0) continue;
+            const bool found = setupterm(name.c_str(), -1, &err) == 0;
+            if (!found) {
+                // Types libtinfo refuses (generic, hard-copy) may leave one behind.
+                if (cur_term) del_curterm(cur_term);
+                cur_term = nullptr;
+                continue;
+            }
             const TermEntry e = terminfo_parse(file_bytes(f.path()));
             SCOPED_TRACE(f.path().string());
             ASSERT_TRUE(e.found);
