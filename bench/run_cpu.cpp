@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "config/config.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
@@ -59,6 +62,14 @@ double cpu_now() {
 } // namespace
 
 int main() {
+    // The runs' transcript is not a figure: it goes to /dev/null, the
+    // figures to the standard output as it was.
+    std::fflush(stdout);
+    const int figures = dup(STDOUT_FILENO);
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
     // Waits take no time on the virtual clock: what is left is the work.
     std::vector<double> work;
     pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
@@ -82,11 +93,16 @@ int main() {
     fs::remove_all(dir);
 
     std::sort(work.begin(), work.end());
+    std::fflush(stdout);
+    dup2(figures, STDOUT_FILENO);
     std::printf("unattended run CPU: %.1f ms in the program (goal: informational; median of 5 "
                 "runs without waits)\n",
                 work[2] * 1000);
     std::printf("run with count-down CPU: %.2f ms per second waited, %.4fx a spinning wait "
                 "(goal <= 0.01x; one run of %.1f s)\n",
                 wait_cpu * 1000 / wait_wall, wait_cpu / wait_wall, wait_wall);
+    // The last run's report is given at exit: not among the figures either.
+    std::fflush(stdout);
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDOUT_FILENO);
     return 0;
 }
