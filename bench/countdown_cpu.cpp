@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/figures.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "messages/messages.h"
@@ -35,6 +36,7 @@ void on_beep(unsigned, unsigned) {
 } // namespace
 
 int main() {
+    FiguresOnly out;
     pc_machine_init(PcAdapter::vga);
     cfg_tag(2);
     VARS.PRIORITY = '1';
@@ -43,8 +45,10 @@ int main() {
     std::sort(g_per_second.begin(), g_per_second.end());
     if (g_per_second.size() < 5) return 1;
     const double median = g_per_second[g_per_second.size() / 2];
+    out.show();
     std::printf("count-down CPU: %.5f CPU s per second waited, %.4fx a spinning wait (goal <= "
                 "0.01x; median of %zu seconds)\n",
                 median, median / 1.0, g_per_second.size());
+    out.hide();
     return 0;
 }

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "bench/figures.h"
 #include "config/config.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
@@ -62,14 +60,7 @@ double cpu_now() {
 } // namespace
 
 int main() {
-    // The runs' transcript is not a figure: it goes to /dev/null, the
-    // figures to the standard output as it was.
-    std::fflush(stdout);
-    const int figures = dup(STDOUT_FILENO);
-    if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
+    FiguresOnly out;
     // Waits take no time on the virtual clock: what is left is the work.
     std::vector<double> work;
     pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
@@ -93,8 +84,7 @@ int main() {
     fs::remove_all(dir);
 
     std::sort(work.begin(), work.end());
-    std::fflush(stdout);
-    dup2(figures, STDOUT_FILENO);
+    out.show();
     std::printf("unattended run CPU: %.1f ms in the program (goal: informational; median of 5 "
                 "runs without waits)\n",
                 work[2] * 1000);
@@ -102,7 +92,6 @@ int main() {
                 "(goal <= 0.01x; one run of %.1f s)\n",
                 wait_cpu * 1000 / wait_wall, wait_cpu / wait_wall, wait_wall);
     // The last run's report is given at exit: not among the figures either.
-    std::fflush(stdout);
-    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDOUT_FILENO);
+    out.hide();
     return 0;
 }
