@@ -12,6 +12,7 @@
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_lock.h"
+#include "pc/dos_rewrite.h"
 #include "pc/face.h"
 #include "pc/transcript.h"
 #include "run/address.h"
@@ -198,7 +199,10 @@ void lock_gt_directory() {
     const std::string dir = VARS.GTP + "KORVALE";
     if (!dos_exists(dir)) dos_mkdir(dir);
     long holder = 0;
-    if (dos_lock(dir + "\\RUSHPOLL.LCK", &holder) != 1) return;
+    const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
+    // Alone here: what a killed save of the configuration left goes.
+    if (locked == 0) dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
+    if (locked != 1) return;
     if (holder > 0)
         std::fprintf(stderr,
                      "Another Rushpoll (process %ld) is working in this GT Power "

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +23,61 @@ std::string dos_link_target(const std::string &path) {
     return target;
 }
 
-int dos_create_temp(const std::string &beside, std::string *temp) {
+namespace {
+
+// The directory of `beside` (with its separator) and its base name without
+// the extension.
+void split_name(const std::string &beside, std::string *dir, std::string *base) {
     const size_t sep = beside.find_last_of("\\/:");
-    const std::string dir = sep == std::string::npos ? "" : beside.substr(0, sep + 1);
-    std::string base = beside.substr(dir.size());
-    base = base.substr(0, base.find('.'));
+    *dir = sep == std::string::npos ? "" : beside.substr(0, sep + 1);
+    *base = beside.substr(dir->size());
+    *base = base->substr(0, base->find('.'));
+}
+
+// "BASE.$$" + digits, or + digits "-" digits: a name dos_create_temp gives.
+bool temp_name(const std::string &name, const std::string &base) {
+    const std::string stem = base + ".$$";
+    if (name.size() <= stem.size() || strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0)
+        return false;
+    bool digits = false, dash = false;
+    for (size_t i = stem.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '-' && digits && !dash) {
+            dash = true;
+            digits = false;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+} // namespace
+
+int dos_remove_stale_temps(const std::string &beside) {
+    std::string dir, base;
+    split_name(beside, &dir, &base);
+    const std::string host = dos_host_path(dir.empty() ? "." : dir.substr(0, dir.size() - 1));
+    if (host.empty()) return 0;
+    DIR *d = opendir(host.c_str());
+    if (d == nullptr) return 0;
+    int removed = 0;
+    while (const dirent *e = readdir(d)) {
+        if (!temp_name(e->d_name, base)) continue;
+        struct stat st;
+        const std::string path = host + "/" + e->d_name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    closedir(d);
+    return removed;
+}
+
+int dos_create_temp(const std::string &beside, std::string *temp) {
+    std::string dir, base;
+    split_name(beside, &dir, &base);
 
     // The old file's permission bits (the sysop's choice), else the usual
     // ones less the umask.

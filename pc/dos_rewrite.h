@@ -12,6 +12,10 @@
 // that exists. Returns the
 // handle and sets *temp to the new file's DOS path; -1 with errno.
 int dos_create_temp(const std::string &beside, std::string *temp);
+// Removes what killed rewrites of `beside` left: the files dos_create_temp
+// names, of any process. Only for a caller that holds the directory's lock,
+// so that no rewrite is under way. Returns how many went.
+int dos_remove_stale_temps(const std::string &beside);
 // The file a rewrite must replace: the host path a symbolic link leads to,
 // so that the link stays; `path` itself otherwise.
 std::string dos_link_target(const std::string &path);

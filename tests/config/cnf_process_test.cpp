@@ -149,6 +149,9 @@ TEST(ConfigProcess, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
                                             " >/dev/null 2>&1 </dev/null");
                 EXPECT_EQ(rerun, clean) << at;
                 EXPECT_TRUE(read_file(cnf) == new_file) << at;
+                for (const auto &e : std::filesystem::directory_iterator(dir / "KORVALE"))
+                    EXPECT_EQ(e.path().filename().string().find(".$$"), std::string::npos)
+                        << at << ": " << e.path() << " was left";
                 if (status == clean) break; // the save ran to its end
                 ++kills;
             }

@@ -70,3 +70,22 @@ TEST_F(DosRewrite, TempBesideTheOldFileWithItsPermissions) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(read_file(t / "KORVALE/" + (stem + "-1")), "stale");
 }
+
+TEST_F(DosRewrite, StaleTempsOfKilledRewritesAreRemoved) {
+    fs::create_directory(t / "KORVALE");
+    const char *stale[] = {"RUSHPOLL.$$4711", "RUSHPOLL.$$4711-3", "rushpoll.$$12"};
+    const char *kept[] = {"RUSHPOLL.CNF",     "RUSHPOLL.BAK",  "RUSHPOLL.$$",
+                          "RUSHPOLL.$$12x",   "RUSHPOLL.$$-1", "RUSHPOLL.$$1-",
+                          "RUSHPOLL.$$1-2-3", "OTHER.$$12",    "RUSHPOLL.LCK"};
+    for (const char *n : stale)
+        write_file(t / (std::string("KORVALE/") + n), "x");
+    for (const char *n : kept)
+        write_file(t / (std::string("KORVALE/") + n), "x");
+    fs::create_directory(t / "KORVALE/RUSHPOLL.$$99"); // not a file: left alone
+    EXPECT_EQ(dos_remove_stale_temps(t / "KORVALE/RUSHPOLL.CNF"), 3);
+    for (const char *n : stale)
+        EXPECT_FALSE(fs::exists(t / (std::string("KORVALE/") + n))) << n;
+    for (const char *n : kept)
+        EXPECT_TRUE(fs::exists(t / (std::string("KORVALE/") + n))) << n;
+    EXPECT_TRUE(fs::is_directory(t / "KORVALE/RUSHPOLL.$$99"));
+}
