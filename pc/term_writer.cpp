@@ -146,52 +146,83 @@ bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
 }
 
 // The pens of the 256 attributes, made again only when what they depend on
-// changes.
+// changes; with them, whether a blank in the attribute is one an erase
+// shows. Erased cells take the background (and, in libvterm, the
+// foreground) of the pen, never its other attributes; without bce only the
+// terminal's default colours.
 struct PenTable {
     TermPen pen[256];
     bool blank[256];
+    bool erasable[256];
     int made_for = -1;
     const PenTable &for_frame(const WriterCaps &caps, bool mono, bool blinking) {
         const bool plain = mono || !caps.colour;
-        const int key = (plain ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0);
+        const int key =
+            (plain ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0) | (caps.bce ? 8 : 0);
         if (key != made_for) {
-            for (int a = 0; a < 256; ++a)
-                pen[a] =
+            for (int a = 0; a < 256; ++a) {
+                const TermPen p =
                     writer_pen(static_cast<uint8_t>(a), plain, blinking, caps.colors16, &blank[a]);
+                pen[a] = p;
+                erasable[a] = !p.bold && !p.underline && !p.blink && !p.reverse &&
+                              (caps.bce || (p.fg < 0 && p.bg < 0));
+            }
             made_for = key;
         }
         return *this;
     }
 };
 
-CellOut cell_out(uint16_t cell, const WriterCaps &caps, const PenTable &pens) {
+// The glyphs of the 256 codes in the terminal's character set, made again
+// only when the set changes.
+struct GlyphTable {
+    char glyph[256][4] = {}; // unused bytes stay 0, so that glyphs compare whole
+    uint8_t len[256] = {};
+    bool acs[256] = {};
+    bool made = false;
+    Charset charset = Charset::utf8;
+    char acs_map[128] = {};
+    const GlyphTable &for_frame(const WriterCaps &caps) {
+        if (made && charset == caps.charset &&
+            std::memcmp(acs_map, caps.acs_map, sizeof acs_map) == 0)
+            return *this;
+        made = true;
+        charset = caps.charset;
+        std::memcpy(acs_map, caps.acs_map, sizeof acs_map);
+        for (int code = 0; code < 256; ++code) {
+            const uint8_t ch = code == 0 ? ' ' : static_cast<uint8_t>(code);
+            char *g = glyph[code];
+            std::memset(g, 0, 4);
+            acs[code] = false;
+            if (caps.charset == Charset::utf8 || (ch >= 0x20 && ch < 0x7F)) {
+                len[code] = static_cast<uint8_t>(cp437_utf8(ch, g));
+                continue;
+            }
+            len[code] = 1;
+            const char letter = caps.charset == Charset::acs ? cp437_acs(ch) : 0;
+            const char mapped = letter ? caps.acs_map[static_cast<uint8_t>(letter) & 0x7F] : 0;
+            if (mapped) {
+                g[0] = mapped;
+                acs[code] = true;
+            } else {
+                g[0] = cp437_ascii(ch);
+            }
+        }
+        return *this;
+    }
+};
+
+CellOut cell_out(uint16_t cell, const PenTable &pens, const GlyphTable &glyphs) {
     CellOut o;
     const uint8_t attr = static_cast<uint8_t>(cell >> 8);
-    const bool blank = pens.blank[attr];
     o.pen = pens.pen[attr];
     uint8_t ch = static_cast<uint8_t>(cell);
-    if (blank || ch == 0) ch = ' ';
-    o.acs = false;
-    if (caps.charset == Charset::utf8 || (ch >= 0x20 && ch < 0x7F)) {
-        o.len = static_cast<uint8_t>(cp437_utf8(ch, o.glyph));
-    } else {
-        o.len = 1;
-        const char letter = caps.charset == Charset::acs ? cp437_acs(ch) : 0;
-        const char mapped = letter ? caps.acs_map[static_cast<uint8_t>(letter) & 0x7F] : 0;
-        if (mapped) {
-            o.glyph[0] = mapped;
-            o.acs = true;
-        } else {
-            o.glyph[0] = cp437_ascii(ch);
-        }
-    }
-    const TermPen &p = o.pen;
-    // Erased cells take the background (and, in libvterm, the foreground)
-    // of the pen, never its other attributes; without bce only the
-    // terminal's default colours.
+    if (pens.blank[attr] || ch == 0) ch = ' ';
+    std::memcpy(o.glyph, glyphs.glyph[ch], 4);
+    o.len = glyphs.len[ch];
+    o.acs = glyphs.acs[ch];
     o.space = ch == ' ';
-    o.blank = ch == ' ' && !p.bold && !p.underline && !p.blink && !p.reverse &&
-              (caps.bce || (p.fg < 0 && p.bg < 0));
+    o.blank = o.space && pens.erasable[attr];
     return o;
 }
 
@@ -265,7 +296,7 @@ struct Target {
 };
 
 bool same_glyph(const CellOut &a, const CellOut &b) {
-    return a.acs == b.acs && a.len == b.len && std::memcmp(a.glyph, b.glyph, a.len) == 0;
+    return a.acs == b.acs && a.len == b.len && std::memcmp(a.glyph, b.glyph, 4) == 0;
 }
 
 bool same_blank(const CellOut &a, const CellOut &b) {
@@ -334,10 +365,12 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     if (!same_cells) {
         t.out.resize(n);
         t.blank_end.resize(n);
-        static PenTable table;
-        const PenTable &pens = table.for_frame(caps, v.mono, v.blinking);
+        static PenTable pen_table;
+        static GlyphTable glyph_table;
+        const PenTable &pens = pen_table.for_frame(caps, v.mono, v.blinking);
+        const GlyphTable &glyphs = glyph_table.for_frame(caps);
         for (size_t i = 0; i < n; ++i)
-            t.out[i] = cell_out(cells[i], caps, pens);
+            t.out[i] = cell_out(cells[i], pens, glyphs);
         for (size_t i = n; i-- > 0;) {
             const bool row_end = (i + 1) % static_cast<size_t>(v.cols) == 0;
             if (!t.out[i].blank)
@@ -511,8 +544,10 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
 
 std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps &caps) {
     std::string out;
-    static PenTable table;
-    const PenTable &pens = table.for_frame(caps, false, true);
+    static PenTable pen_table;
+    static GlyphTable glyph_table;
+    const PenTable &pens = pen_table.for_frame(caps, false, true);
+    const GlyphTable &glyphs = glyph_table.for_frame(caps);
     emit_pen(out, nullptr, pens.pen[attr]);
     bool acs = false;
     for (const char *p = text; *p; ++p) {
@@ -521,7 +556,7 @@ std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps
             out += static_cast<char>(ch);
             continue;
         }
-        const CellOut o = cell_out(static_cast<uint16_t>(attr << 8 | ch), caps, pens);
+        const CellOut o = cell_out(static_cast<uint16_t>(attr << 8 | ch), pens, glyphs);
         if (o.acs != acs) {
             out += o.acs ? caps.acs_on : caps.acs_off;
             acs = o.acs;
