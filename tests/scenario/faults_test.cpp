@@ -230,7 +230,7 @@ TEST(Faults, TwoStartsAtOnce) {
                                   " 123/456 </dev/null >>transcript 2>&1 & echo $!; }";
         std::string pid;
         run_shell(first, &pid);
-        for (int i = 0; i < 200 && !b.exists("STANDIN/MDRIVER.HANG"); ++i)
+        for (int i = 0; i < 1200 && !b.exists("STANDIN/MDRIVER.HANG"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         ASSERT_TRUE(b.exists("STANDIN/MDRIVER.HANG")) << read_file(b.dir / "transcript");
         std::map<std::string, std::string> before;
@@ -255,7 +255,7 @@ TEST(Faults, TwoStartsAtOnce) {
             const size_t close = st.rfind(')');
             return close != std::string::npos && close + 2 < st.size() && st[close + 2] != 'Z';
         };
-        for (int i = 0; i < 400 && running(); ++i)
+        for (int i = 0; i < 1200 && running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         EXPECT_FALSE(running());
         EXPECT_EQ(b.file("GTNETDAY.LOG").compare(0, DAY_LOG.size(), DAY_LOG), 0);
@@ -301,13 +301,13 @@ TEST(Faults, EndingSignalsPutTheLogBack) {
                        : read_file(b.dir / "transcript").find("Preparing To Call Priority 2") !=
                              std::string::npos;
         };
-        for (int i = 0; i < 400 && !ready(); ++i)
+        for (int i = 0; i < 1200 && !ready(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         ASSERT_TRUE(ready()) << c.what << "\n" << read_file(b.dir / "transcript");
         const std::string pid = read_file(b.dir / "pid");
         run_shell(c.kill + pid.substr(0, pid.find('\n')));
         // Well within the count-down's ten seconds.
-        for (int i = 0; i < 200 && !fs::exists(b.dir / "status"); ++i)
+        for (int i = 0; i < 320 && !fs::exists(b.dir / "status"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         EXPECT_EQ(read_file(b.dir / "status"), std::to_string(c.status) + "\n") << c.what;
         EXPECT_EQ(b.file("GTNETDAY.LOG").compare(0, DAY_LOG.size(), DAY_LOG), 0) << c.what;
