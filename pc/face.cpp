@@ -41,8 +41,6 @@ constexpr int default_esc_delay = 250;
 constexpr int min_sequence_delay = 1000;
 // Input quiet for this long has stopped arriving.
 constexpr int quiet_ms = 20;
-// At most one frame this often at short delays (25 frames a second).
-constexpr uint64_t frame_interval_ms = face_frame_interval_ms;
 
 struct Face {
     bool terminal = false;
@@ -561,8 +559,10 @@ void face_sync() {
 
 void face_sync_at_delay(long delay_ms) {
     if (!F.up) return;
-    if (delay_ms >= 0 && static_cast<uint64_t>(delay_ms) < frame_interval_ms && F.frame_at != 0 &&
-        host_ms() - F.frame_at < frame_interval_ms) {
+    // At most one frame per interval (25 a second) while the delays are short.
+    constexpr uint64_t interval = face_frame_interval_ms;
+    if (delay_ms >= 0 && static_cast<uint64_t>(delay_ms) < interval && F.frame_at != 0 &&
+        host_ms() - F.frame_at < interval) {
         take_signals();
         return;
     }

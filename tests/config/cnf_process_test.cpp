@@ -22,10 +22,6 @@ RunResult run(const std::string &prefix, const std::string &env, const std::stri
     return r;
 }
 
-bool has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The files a start left in `dir`, the lock file that holds off a second
 // start left out.
 int entries(const std::string &dir) {

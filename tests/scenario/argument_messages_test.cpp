@@ -9,13 +9,6 @@
 
 namespace {
 
-#define NEED_FAKETIME()                                                                            \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
-
-bool has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Configuration 1 holds 104/004, 004/004 and 012/456; 104/4 as the DOS
 // editor stored it ("4" and two blanks) is another entry.
 void fill(Board &b) {

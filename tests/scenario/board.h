@@ -106,6 +106,10 @@ struct Board {
     }
 };
 
+// A test of a run on the faked clock is skipped without libfaketime.
+#define NEED_FAKETIME()                                                                            \
+    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
+
 // Lines of the CALL WINDOWS block.
 inline std::string node_line(const char *addr, const char *window) {
     return std::string("  ") + addr + ", " + window + " /M             \n";

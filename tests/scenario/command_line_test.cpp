@@ -9,13 +9,6 @@
 
 namespace {
 
-#define NEED_FAKETIME()                                                                            \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
-
-bool has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Configuration n holds 00n/00n at entry 0; configurations 1 and 3 hold
 // 123/456 at entries 2 and 5, and 12 /456 (a net of two characters) at 7.
 void fill(Board &b) {

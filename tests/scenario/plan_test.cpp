@@ -13,9 +13,6 @@
 
 namespace {
 
-#define NEED_FAKETIME()                                                                            \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
-
 // Every file of the board with its bytes.
 std::map<std::string, std::string> snapshot(const Board &b) {
     std::map<std::string, std::string> files;

@@ -9,13 +9,6 @@
 
 namespace {
 
-#define NEED_FAKETIME()                                                                            \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
-
-bool has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 // 100/001 answers, 100/002 never does, absolute 100/003 stays busy while its
 // bag waits; the second start (absolute calling) runs past the run's time.
 TEST(RunReport, ReachedUnreachedAndBagLeftWhenTimeRunsOut) {

@@ -15,6 +15,11 @@ struct TempDir {
 std::string read_file(const std::string &host_path);
 void write_file(const std::string &host_path, const std::string &bytes);
 
+// `part` stands somewhere in `text`.
+inline bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
 // DOS text: every "\n" written as CR LF.
 inline std::string dos_text(const std::string &s) {
     std::string out;

@@ -78,15 +78,7 @@ class FacePty : public testing::Test {
     }
     // Everything the face has sent so far, also fed to the emulator.
     std::string drain() {
-        std::string all;
-        for (;;) {
-            pollfd pf{master, POLLIN, 0};
-            if (poll(&pf, 1, 30) <= 0) break;
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            all.append(buf, static_cast<size_t>(n));
-        }
+        const std::string all = pty_pending(master);
         vt.feed(all);
         return all;
     }

@@ -66,15 +66,7 @@ class FaceView : public testing::Test {
         face_init_on(dup(slave), term);
     }
     std::string drain() {
-        std::string all;
-        for (;;) {
-            pollfd pf{master, POLLIN, 0};
-            if (poll(&pf, 1, 30) <= 0) break;
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            all.append(buf, static_cast<size_t>(n));
-        }
+        const std::string all = pty_pending(master);
         if (vt) vt->feed(all);
         return all;
     }

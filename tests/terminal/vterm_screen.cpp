@@ -1,5 +1,8 @@
 #include "vterm_screen.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "pc/cp437.h"
 
 #include <cstdio>
@@ -129,4 +132,17 @@ std::string compare_screen(const VtScreen &vt, const uint8_t *page, int cols, in
             }
         }
     return "";
+}
+
+std::string pty_pending(int master) {
+    std::string all;
+    for (;;) {
+        pollfd pf{master, POLLIN, 0};
+        if (poll(&pf, 1, 30) <= 0) break;
+        char buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
 }

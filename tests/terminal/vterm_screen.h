@@ -21,6 +21,10 @@ struct VtScreen {
     std::string row_text(int row) const; // UTF-8, trailing blanks kept
 };
 
+// Everything a pseudo-terminal's other end has sent so far: read until it
+// has been quiet for 30 ms.
+std::string pty_pending(int master);
+
 // What a BIOS cell must look like on the terminal.
 struct ExpectedCell {
     char32_t ch;
