@@ -101,14 +101,14 @@ wait_for 'Proceed To Crash All OUTBOUND'
 wait_for 'Press ESC to Continue Editing'
 keys Enter
 n=0
-while ! pane | grep -qF 'exit='; do
+while ! pane | grep -qE '^exit=[0-9]+$'; do
     # The count-downs before the next priority and before absolute calling.
     pane | grep -qF 'Press ENTER To Make Call' && keys Enter
     sleep 0.2
     n=$((n + 1))
     [ "$n" -lt 600 ] || fail "the run did not end"
 done
-pane | grep -qF 'exit=0' || fail "the run did not end with 0"
+pane | grep -qx 'exit=0' || fail "the run did not end with 0"
 [ -s "$BOARD/GT/STANDIN/MDRIVER.CMD" ] || fail "MDRIVER was not started"
 grep -q '/r:rushpoll.dat' "$BOARD/GT/STANDIN/MDRIVER.CMD" || fail "MDRIVER's arguments"
 check_restored

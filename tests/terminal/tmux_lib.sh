@@ -35,6 +35,20 @@ wait_for() {
     fail "waited for '$1'"
 }
 
+# Waits until the shell has printed "exit=N" on a line of its own (up to $1
+# tenths of a second) and sets CODE to N. The typed command "...; echo
+# exit=$?" never matches, so a wait cannot end before the command has run.
+wait_exit() {
+    n=0
+    while [ "$n" -lt "${1:-100}" ]; do
+        CODE=$(pane 2>/dev/null | sed -n 's/^exit=\([0-9][0-9]*\)$/\1/p' | tail -n 1)
+        [ -n "$CODE" ] && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    fail "waited for the exit code"
+}
+
 # Waits until the pane no longer shows $1.
 wait_gone() {
     n=0

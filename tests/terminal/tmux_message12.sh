@@ -17,8 +17,8 @@ env GTPATH="$WORK/gt" RUSHPOLL_NO_TERMINAL=1 "$RUSHPOLL" </dev/null >/dev/null 2
 
 run_message12() {
     $TM send-keys -t rp "clear; $RUSHPOLL /T:00:00; echo exit=\$?" Enter
-    wait_for 'exit='
-    pane | grep -qF 'exit=5' || fail "exit code is not 5"
+    wait_exit
+    [ "$CODE" = 5 ] || fail "exit code is $CODE, not 5"
 }
 
 # --- the normal screen after the exit ------------------------------------------

@@ -25,8 +25,8 @@ FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS=verify_asan_link_order=0"
 
 start_shell
 $TM send-keys -t rp "clear; cd $BOARD; $RUSHPOLL 300/030; echo exit=\$?" Enter
-wait_for 'exit=' 300
-pane | grep -qF 'exit=0' || fail "exit code is not 0"
+wait_exit 300
+[ "$CODE" = 0 ] || fail "exit code is $CODE, not 0"
 [ "$(flag alternate_on)" = 0 ] || fail "still on the alternate screen"
 for line in 'Run report: configuration 1, 11:00:00 to 11:03:00, exit code 0' \
     'Run ended: every tagged priority was called' \
