@@ -19,13 +19,6 @@ SHELL_ENV="SHELL=/bin/sh GTPATH=$BOARD/GT/ RUSHPOLL_DRIVE_C=$BOARD"
 row() { pane | sed -n "$(($1 + 1))p"; }
 # The line of the pane with its colours (SGR sequences) holding $1.
 coloured() { pane_colours | grep -F -- "$1"; }
-keys() { $TM send-keys -t rp "$@"; sleep 0.2; }
-
-open_editor() {
-    $TM send-keys -t rp "clear; cd $BOARD; $RUSHPOLL; echo exit=\$?" Enter
-    wait_for 'Bag Net/Node'
-    wait_for 'TAGGED NODES:  0'
-}
 
 # --- the node list ------------------------------------------------------------
 start_shell

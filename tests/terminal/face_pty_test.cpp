@@ -31,14 +31,6 @@ uint16_t cell_at(int col, int row) {
     return peekw(0xB800, static_cast<uint16_t>(2 * (row * 80 + col)));
 }
 
-void bios_cursor(int col, int row) {
-    REGS r{};
-    r.h.ah = 0x02;
-    r.h.dh = static_cast<uint8_t>(row);
-    r.h.dl = static_cast<uint8_t>(col);
-    int86(0x10, &r, &r);
-}
-
 uint16_t bios_read_key() {
     REGS r{};
     r.h.ah = 0x10;

@@ -29,14 +29,6 @@ void fill_row(int row, uint16_t cell) {
         pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + c)), cell);
 }
 
-void bios_cursor(int col, int row) {
-    REGS r{};
-    r.h.ah = 0x02;
-    r.h.dh = static_cast<uint8_t>(row);
-    r.h.dl = static_cast<uint8_t>(col);
-    int86(0x10, &r, &r);
-}
-
 class FaceView : public testing::Test {
   protected:
     int master = -1, slave = -1;

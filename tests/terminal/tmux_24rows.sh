@@ -11,7 +11,6 @@ DEMO="$HERE/../../demo"
 NAME=rp24
 . "$HERE/tmux_lib.sh"
 
-keys() { $TM send-keys -t rp "$@"; sleep 0.2; }
 # The screen as it stands, the count-down's seconds left out.
 snap() {
     sleep 0.3
@@ -24,9 +23,7 @@ pass() {
     SHELL_PATH="$BOARD/GT:/usr/bin:/bin"
     SHELL_ENV="SHELL=/bin/sh GTPATH=$BOARD/GT/ RUSHPOLL_DRIVE_C=$BOARD"
     start_shell
-    $TM send-keys -t rp "clear; cd $BOARD; $RUSHPOLL; echo exit=\$?" Enter
-    wait_for 'Bag Net/Node'
-    wait_for 'TAGGED NODES:  0'
+    open_editor
     snap list
     keys F1
     wait_for 'Page 1 of 2'

@@ -16,17 +16,11 @@ SHELL_PATH="$BOARD/GT:/usr/bin:/bin"
 ESC=$(printf '\033')
 SO=$(printf '\016') # tmux marks the line-drawing set so in capture-pane -e
 
-open_editor() {
-    $TM send-keys -t rp "clear; cd $BOARD; $RUSHPOLL; echo exit=\$?" Enter
-    wait_for 'Bag Net/Node'
-    wait_for 'TAGGED NODES:  0'
-    sleep 0.3
-}
-
 # --- vt220, C locale ----------------------------------------------------------
 SHELL_ENV="GTPATH=$BOARD/GT/ RUSHPOLL_DRIVE_C=$BOARD"
 start_shell vt220 C
 open_editor
+sleep 0.3
 pane_colours | grep -qF "${SO}lqqqqqq" || fail "the box in the line-drawing set"
 pane | grep -qF '══►' && fail "UTF-8 glyphs on a vt220 in the C locale"
 pane | grep -qF 'qq> 123/456' || fail "the bag mark (lines and ASCII): $(pane | grep 123/456)"
@@ -41,6 +35,7 @@ check_restored
 SHELL_ENV="GTPATH=$BOARD/GT/ RUSHPOLL_DRIVE_C=$BOARD RUSHPOLL_CHARSET=ascii"
 start_shell xterm-256color C.UTF-8
 open_editor
+sleep 0.3
 pane | grep -qF '+======' || fail "the box in ASCII"
 pane | grep -qE '[^ -~]' && fail "a character beyond ASCII: $(pane | grep -E '[^ -~]' | head -1)"
 pane_colours | grep -qF "${ESC}[4" || fail "colours on xterm-256color"

@@ -1,5 +1,6 @@
 # Shared by the tmux tests (sourced): a private tmux server per window, waits
-# on the pane's text, and the check that the terminal was given back.
+# on the pane's text, keys, the editor's start and the check that the
+# terminal was given back.
 # The caller sets NAME (the servers' name prefix) before sourcing; it may set
 # CAPTURE (more capture-pane flags, "-S -" to include the scrollback),
 # SHELL_PATH and SHELL_ENV (the shell's PATH and further variables) before
@@ -47,6 +48,17 @@ wait_exit() {
         n=$((n + 1))
     done
     fail "waited for the exit code"
+}
+
+# Types keys into the pane and gives the program a moment to take them.
+keys() { $TM send-keys -t rp "$@"; sleep 0.2; }
+
+# Starts rushpoll ($RUSHPOLL) in the board $BOARD and waits for its node
+# list; the shell prints "exit=N" when it ends.
+open_editor() {
+    $TM send-keys -t rp "clear; cd $BOARD; $RUSHPOLL; echo exit=\$?" Enter
+    wait_for 'Bag Net/Node'
+    wait_for 'TAGGED NODES:  0'
 }
 
 # Waits until the pane no longer shows $1.

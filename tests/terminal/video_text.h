@@ -1,8 +1,10 @@
 // Text and boxes put straight into text video memory (page 0, 80 columns),
-// as the program's windows leave them: for the terminal face's tests.
+// as the program's windows leave them, and the BIOS cursor: for the terminal
+// face's tests.
 #pragma once
 #include <cstdint>
 
+#include "pc/bios.h"
 #include "pc/memory.h"
 
 inline void poke_text(int col, int row, uint8_t attr, const char *s) {
@@ -25,4 +27,13 @@ inline void box(int col, int row, int w, int h, uint8_t attr) {
             pokew(0xB800, static_cast<uint16_t>(2 * ((row + r) * 80 + col + c)),
                   static_cast<uint16_t>(attr << 8 | ch));
         }
+}
+
+// The cursor moved through INT 10h, as the window library moves it.
+inline void bios_cursor(int col, int row) {
+    REGS r{};
+    r.h.ah = 0x02;
+    r.h.dh = static_cast<uint8_t>(row);
+    r.h.dl = static_cast<uint8_t>(col);
+    int86(0x10, &r, &r);
 }

@@ -14,18 +14,6 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-void set_cursor(int col, int row) {
-    REGS r{};
-    r.h.ah = 0x02;
-    r.h.dh = static_cast<uint8_t>(row);
-    r.h.dl = static_cast<uint8_t>(col);
-    int86(0x10, &r, &r);
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
     const char *pidfile = nullptr;
     const char *err_text = nullptr;
@@ -65,7 +53,7 @@ int main(int argc, char **argv) {
     box(20, 6, 40, 10, 0x4F);
     poke_text(25, 8, 0x4F, "The Ending Time You Requested");
     poke_text(30, 10, 0x4E, "Press Any Key");
-    set_cursor(0, 23);
+    bios_cursor(0, 23);
     if (err_text) {
         std::fprintf(stderr, "%s\n", err_text);
         std::fflush(stderr);
@@ -85,7 +73,7 @@ int main(int argc, char **argv) {
         poke_text(2, 22, 0x0A, line);
         if (r.x.ax == 0x1071) break; // q
         if (r.x.ax == 0x2166) {      // f
-            set_cursor(0, 18);
+            bios_cursor(0, 18);
             face_console_write("Fatal probe message\r\n", 0x0C);
             std::exit(5);
         }
