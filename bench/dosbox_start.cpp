@@ -13,6 +13,7 @@
 
 #include "pc/child.h"
 #include "pc/dos.h"
+#include "pc/dos_exec.h"
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,7 @@
 
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_exec.h"
 #include "pc/face.h"
 #include "pc/shell_rc.h"
 

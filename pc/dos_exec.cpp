@@ -1,5 +1,7 @@
 // Child programs and the command interpreter. Arguments are split from the
 // DOS command tail and handed over as they are: no shell ever reads them.
+#include "pc/dos_exec.h"
+
 #include "pc/child.h"
 #include "pc/dos.h"
 #include "pc/dos_names.h"
@@ -122,55 +124,98 @@ std::string find_command(const std::string &word) {
     return {};
 }
 
+std::string g_failure;
+
+// The reason a start of `host` failed with `err`, as a sysop reads it.
+std::string reason_of(const std::string &host, int err) {
+    struct stat st;
+    if (host.empty() || stat(host.c_str(), &st) != 0)
+        return err == ENOENT || err == ENOTDIR || host.empty() ? "no such file"
+                                                               : std::strerror(err);
+    if (S_ISDIR(st.st_mode)) return "a directory, not a program";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (err == EACCES && access(host.c_str(), X_OK) != 0) return "not executable: no run bit";
+    if (err == ENOEXEC) return "neither a host program nor a DOS .COM, .EXE or .BAT";
+    return std::strerror(err);
+}
+
+int failed(const std::string &host, int err) {
+    g_failure = reason_of(host, err);
+    errno = err;
+    return -1;
+}
+
+// A child that could not be started keeps errno; its reason is noted.
+int started(const std::string &host, int r) {
+    if (r >= 0) return r;
+    const int e = errno ? errno : ENOEXEC;
+    return failed(host, e);
+}
+
+// A DOS program DOSBox could not run: DOSBox's side says why.
+int dos_started(int r) {
+    if (r >= 0) return r;
+    const int e = errno ? errno : ENOEXEC;
+    g_failure = dosbox_failure();
+    errno = e;
+    return -1;
+}
+
 } // namespace
+
+std::string dos_exec_failure() {
+    return g_failure;
+}
+
+std::string dos_spawn_check(const std::string &path) {
+    const std::string host = dos_host_path(path);
+    struct stat st;
+    if (host.empty() || stat(host.c_str(), &st) != 0) return reason_of(host, ENOENT);
+    if (!S_ISREG(st.st_mode)) return reason_of(host, EACCES);
+    switch (start_of(host)) {
+    case START::host: return access(host.c_str(), X_OK) == 0 ? "" : reason_of(host, EACCES);
+    case START::dos: return "";
+    case START::none: break;
+    }
+    return reason_of(host, ENOEXEC);
+}
 
 int dos_spawn(const std::string &path, const std::string &name, const std::string &tail) {
     std::string host = dos_host_path(path);
-    if (host.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
+    if (host.empty()) return failed(host, ENOENT);
     std::vector<std::string> args = {name};
     for (auto &w : split_tail(tail))
         args.push_back(std::move(w));
     switch (start_of(host)) {
-    case START::host: return run_host(host, args);
+    case START::host: return started(host, run_host(host, args));
     case START::dos:
         // A DOS COMSPEC: the shell stays the host's.
         if (dos_same_name_(name, "COMMAND.COM") || dos_same_name_(name, "COMMAND"))
-            return run_host(dos_comspec(), args);
-        return dosbox_run(host, tail);
+            return started(dos_comspec(), run_host(dos_comspec(), args));
+        return dos_started(dosbox_run(host, tail));
     case START::none: break;
     }
-    errno = ENOEXEC;
-    return -1;
+    return failed(host, ENOEXEC);
 }
 
 int dos_system(const std::string &command) {
     std::vector<std::string> words = split_tail(command);
-    if (words.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
+    if (words.empty()) return failed("", ENOENT);
     const std::string word = words[0];
     if (dos_same_name_(word, "COMMAND.COM") || dos_same_name_(word, "COMMAND")) {
         std::string shell = dos_comspec();
         words[0] = shell;
-        return run_host(shell, words);
+        return started(shell, run_host(shell, words));
     }
     std::string host = find_command(word);
-    if (host.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
+    if (host.empty()) return failed(host, ENOENT);
     if (host.find('/') == std::string::npos) host = "./" + host;
     switch (start_of(host)) {
-    case START::host: return run_host(host, words);
-    case START::dos: return dosbox_run(host, tail_of(command));
+    case START::host: return started(host, run_host(host, words));
+    case START::dos: return dos_started(dosbox_run(host, tail_of(command)));
     case START::none: break;
     }
-    errno = ENOEXEC;
-    return -1;
+    return failed(host, ENOEXEC);
 }
 
 std::string dos_comspec() {

@@ -34,6 +34,7 @@ const char *const RESULT = "ERRLEVEL.TXT";
 const char *const NO_CONF = "DOSBOX.CNF";
 
 bool g_log_started = false;
+std::string g_failure;
 
 std::string env_text(const char *name) {
     const char *v = dos_getenv(name);
@@ -284,6 +285,7 @@ std::vector<std::string> dosbox_environment() {
 }
 
 void cannot_start(const std::string &what, int err) {
+    g_failure = what;
     std::fprintf(stderr, "Rushpoll: %s\n", what.c_str());
     errno = err;
 }
@@ -297,6 +299,10 @@ std::string clock_text() {
 }
 
 } // namespace
+
+std::string dosbox_failure() {
+    return g_failure;
+}
 
 std::string dosbox_log_path() {
     const std::string gt = gt_dir_host();

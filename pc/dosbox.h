@@ -26,3 +26,5 @@ int dosbox_run(const std::string &host, const std::string &tail);
 
 // Where DOSBox's output goes ("/dev/null" without a GT Power directory).
 std::string dosbox_log_path();
+// Why the last dosbox_run returned -1, as a sysop reads it ("" before).
+std::string dosbox_failure();

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_exec.h"
 #include "pc/run_signals.h"
 #include "run/callblock.h"
 #include "run/files.h"
@@ -113,14 +114,11 @@ int run_mdist() {
     if (REC_BAG == 1 || found("\\MAILIN\\G0*.*") || found("\\MAILIN\\B0*.*")) {
         const int ret = dos_spawn(MDIST, MDIST, "");
         run_signals_check();
-        if (ret < 0) {
-            err_sound();
-            con_textcolor(12);
-            con_cprintf("\n\n\r Unable to Execute %s\n\n\r",
-                        upper(std::string(CONFIG.MDIST, strnlen(CONFIG.MDIST, sizeof CONFIG.MDIST)))
-                            .c_str());
-            dos_exit(3);
-        }
+        if (ret < 0)
+            cannot_execute(
+                "\n\n\r Unable to Execute %s\n\n\r",
+                upper(std::string(CONFIG.MDIST, strnlen(CONFIG.MDIST, sizeof CONFIG.MDIST))),
+                MDIST);
         ++TALLY.mdist;
     }
     return 0;

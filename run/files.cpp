@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_exec.h"
 
 std::string gt_file(const char *name) {
     return VARS.GTP + name;
@@ -38,6 +39,18 @@ void say_reason(int err) {
 
 const std::string &last_reason() {
     return g_reason;
+}
+
+void cannot_execute(const char *fmt, const std::string &name, const std::string &path) {
+    err_sound();
+    con_textcolor(12);
+    con_cprintf(fmt, name.c_str());
+    const std::string host = dos_host_path(path);
+    const std::string why = dos_exec_failure();
+    g_reason =
+        (host.empty() ? path : host) + ": " + (why.empty() ? "it could not be started" : why);
+    con_cprintf("%s\r\n", g_reason.c_str());
+    dos_exit(3);
 }
 
 void say_io_failure(const char *what, const std::string &path, int err) {

@@ -26,6 +26,12 @@ void say_io_failure(const char *what, const std::string &path, int err);
 // the place of `to`. 0; -1 with errno when any of it failed (then `temp` is
 // gone and `to` is as it was).
 int put_in_place(DOSFILE *f, const std::string &temp, const std::string &to);
+// A program of the run that cannot be started: the error beep, the system's
+// light-red text `fmt` with `name` in it, then a line with the host path the
+// program was looked for at and why it did not start (dos_exec_failure),
+// and exit code 3.
+[[noreturn]] void cannot_execute(const char *fmt, const std::string &name,
+                                 const std::string &path);
 // The reason of a failed open (errno) as a line of its own after the
 // message that names the file.
 void say_reason(int err);

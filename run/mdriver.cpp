@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/dos_exec.h"
 #include "pc/run_signals.h"
 #include "run/bags.h"
 #include "run/callblock.h"
@@ -50,12 +51,7 @@ int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const 
                   const std::string &name) {
     const int ret = dos_spawn(MDRIV, MDRIV, driv_line);
     run_signals_check();
-    if (ret < 0) {
-        err_sound();
-        con_textcolor(12);
-        con_cprintf(fmt, name.c_str());
-        dos_exit(3);
-    }
+    if (ret < 0) cannot_execute(fmt, name, MDRIV);
     report_mdriver();
     return ret;
 }

@@ -2,6 +2,7 @@
 // shell reads, exit codes, lookup without regard to case.
 #include "dos_fixture.h"
 #include "pc/dos.h"
+#include "pc/dos_exec.h"
 #include "pc/dosbox.h"
 #include "pc/run_signals.h"
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pc/bios.h"
@@ -115,13 +116,35 @@ TEST(FatalEnds, GtnetLogText) {
               "ERROR! Unable to Open " + upper(b.gt) + "GTNET.LOG\nNo such file or directory\n");
 }
 
+// The program's text, then where the program was looked for and why it
+// did not start.
 TEST(FatalEnds, MdistText) {
-    RunBoard b;
-    const std::string out = b.dir / "console.out";
-    REC_BAG = 1;
-    std::memcpy(CONFIG.MDIST, "mdist.exe   ", 12);
-    EXPECT_EXIT(console_to(out, [] { run_mdist(); }), ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ(read_file(out), "Unable to Execute MDIST.EXE\n");
+    struct Case {
+        const char *what;
+        void (*make)(const std::string &);
+        const char *why;
+    } cases[] = {
+        {"missing", [](const std::string &) {}, "no such file"},
+        {"no run bit",
+         [](const std::string &p) {
+             std::ofstream(p) << "#!/bin/sh\n";
+             std::filesystem::permissions(p, std::filesystem::perms::owner_read);
+         },
+         "not executable: no run bit"},
+        {"a directory", [](const std::string &p) { std::filesystem::create_directory(p); },
+         "a directory, not a program"},
+    };
+    for (const Case &c : cases) {
+        RunBoard b;
+        const std::string out = b.dir / "console.out";
+        REC_BAG = 1;
+        std::memcpy(CONFIG.MDIST, "mdist.exe   ", 12);
+        c.make(b.gt + "mdist.exe");
+        EXPECT_EXIT(console_to(out, [] { run_mdist(); }), ::testing::ExitedWithCode(3), "");
+        EXPECT_EQ(read_file(out),
+                  "Unable to Execute MDIST.EXE\n" + b.gt + "mdist.exe: " + c.why + "\n")
+            << c.what;
+    }
 }
 
 } // namespace
