@@ -300,6 +300,10 @@ std::string clock_text() {
 
 } // namespace
 
+std::vector<std::string> dosbox_screen_tail(int) {
+    return {};
+}
+
 std::string dosbox_failure() {
     return g_failure;
 }

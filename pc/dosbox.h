@@ -17,6 +17,7 @@
 // first DOS program of a process), never to the terminal or the transcript.
 #pragma once
 #include <string>
+#include <vector>
 
 // Runs the DOS program at host path `host` with the DOS command tail `tail`
 // and waits. Returns its exit code 0-255, 128 + N when signal N ended it,
@@ -28,3 +29,7 @@ int dosbox_run(const std::string &host, const std::string &tail);
 std::string dosbox_log_path();
 // Why the last dosbox_run returned -1, as a sysop reads it ("" before).
 std::string dosbox_failure();
+// The text screen the last DOS program left when it ended: its last `n`
+// rows that show anything, trailing blanks dropped; empty when the last
+// child was no DOS program or its screen could not be kept.
+std::vector<std::string> dosbox_screen_tail(int n);
