@@ -16,15 +16,23 @@ RUSHPOLL ?=
 
 .PHONY: all check test asan demo bench fuzz format clean install uninstall
 
+# The program needs a C++ compiler, cmake and make; the tests need more
+# (scripts/need-packages.sh says what, and installs it when run as root).
+# Without the tests' packages `make` builds the program alone.
 all:
+	sh scripts/need-packages.sh build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: all
+test:
+	sh scripts/need-packages.sh test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRP_TESTS_REQUIRED=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure
 
 asan:
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DRP_SANITIZE=ON >/dev/null
+	sh scripts/need-packages.sh test
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DRP_SANITIZE=ON -DRP_TESTS_REQUIRED=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	# The fault sweeps kill the program from outside at each of its calls: under
 	# the sanitizers they prove nothing more, and they ran in the plain pass.
