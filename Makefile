@@ -52,13 +52,28 @@ fuzz:
 	cmake --build $(FUZZ) -j $(JOBS)
 	sh fuzz/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
 
+DOCDIR ?= $(PREFIX)/share/doc/rushpoll
+EXAMPLES := rushpoll.service rushpoll.timer rushpoll.cron rushpoll.logrotate dosbox-tcp.conf
+
+# A stripped program (the build keeps its debug information), the man page,
+# and under DOCDIR/examples the scheduling files (BINDIR filled in), a
+# dosbox.conf and the sample board (make-board.sh lays out a copy).
 install: $(if $(RUSHPOLL),,all)
-	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MAN1DIR)
-	install -m 755 $(or $(RUSHPOLL),$(BUILD)/rushpoll) $(DESTDIR)$(BINDIR)/rushpoll
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MAN1DIR) $(DESTDIR)$(DOCDIR)/examples
+	install -m 755 -s $(or $(RUSHPOLL),$(BUILD)/rushpoll) $(DESTDIR)$(BINDIR)/rushpoll
 	install -m 644 doc/rushpoll.1 $(DESTDIR)$(MAN1DIR)/rushpoll.1
+	for f in $(EXAMPLES); do \
+		sed 's|@BINDIR@|$(BINDIR)|g' doc/examples/$$f >$(DESTDIR)$(DOCDIR)/examples/$$f || exit 1; \
+		chmod 644 $(DESTDIR)$(DOCDIR)/examples/$$f; \
+	done
+	rm -rf $(DESTDIR)$(DOCDIR)/examples/board
+	cp -R demo $(DESTDIR)$(DOCDIR)/examples/board
+	rm -f $(DESTDIR)$(DOCDIR)/examples/board/run-demo.sh
 
 uninstall:
 	rm -f $(DESTDIR)$(BINDIR)/rushpoll $(DESTDIR)$(MAN1DIR)/rushpoll.1
+	rm -rf $(DESTDIR)$(DOCDIR)/examples
+	-rmdir $(DESTDIR)$(DOCDIR) 2>/dev/null
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
