@@ -1,4 +1,5 @@
-// Random day's logs and run logs through the connection check and the
+// Random day's logs and run logs through the connection check (also of the
+// absolute phase, the log grown or written anew since its check) and the
 // recombination: no crash, no sanitizer report, and the result is exactly
 // the day's log (its DOS end mark dropped, its last line ended) and then the
 // run's lines after its date line.
@@ -72,7 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     TOT_TAG = 3;
     write("rushpoll.dat", std::string(400, ' ').data(), 400);
-    write("GTNETDAY.LOG", run.data(), run.size());
+    // A cut of 128 or more: the absolute phase, with the log at the check
+    // the first half of the run's log (or, for 192 and more, all of it and
+    // then written anew as its first half).
+    const bool absolute = data[0] >= 128;
+    const std::string half = run.substr(0, run.size() / 2);
+    const std::string &at_check = data[0] >= 192 ? run : half;
+    const std::string &after = data[0] >= 192 ? half : run;
+    if (absolute) {
+        write("GTNETDAY.LOG", at_check.data(), at_check.size());
+        absolute_done({"200/010"});
+        ABS_CALLING = 1;
+    }
+    write("GTNETDAY.LOG", (absolute ? after : run).data(), (absolute ? after : run).size());
     write("$$GTND$$.$$$", day.data(), day.size());
     const int all = chk_allcalled();
     if (all != 0 && all != 1) std::abort();
@@ -81,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::string want = without_end_mark(day);
     if (!want.empty() && want.back() != '\n') want += "\r\n";
-    const std::string lines = without_end_mark(run);
+    const std::string lines = without_end_mark(absolute ? after : run);
     want += lines.substr(std::min(lines.size(), after_date_line(lines)));
     if (read("GTNETDAY.LOG") != want) std::abort();
     std::remove((board_dir() + "GTNETDAY.LOG").c_str());

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/config.h"
 #include "messages/messages.h"
@@ -12,7 +14,9 @@
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
 #include "pc/run_signals.h"
+#include "run/address.h"
 #include "run/callblock.h"
+#include "run/daylog.h"
 #include "run/files.h"
 #include "run/tally.h"
 
@@ -32,12 +36,6 @@ bool bag_for(const std::string &prefix, const char *net, const char *node) {
         if (found(prefix + "\\MAILOUT\\" + name)) return true;
     }
     return false;
-}
-
-void write_log_line(DOSFILE *f, const NODE_ENTRY &e) {
-    dos_fprintf(f, "%c%c%c/%c%c%c %.02d:%.02d-%.02d:%.02d \n", e.net[0], e.net[1], e.net[2],
-                e.node[0], e.node[1], e.node[2], start.ti_hour, start.ti_min, end.ti_hour,
-                end.ti_min);
 }
 
 } // namespace
@@ -63,45 +61,27 @@ int chk_absolute() {
     con_clrscr();
     info_window(3);
 
-    dosdate_t today;
-    dos_getdate(&today);
-    // The block first: the run's log is replaced only when both can be
-    // written, and then by a new file put in its place whole, so a kill at
-    // any moment leaves the old log or the new one.
+    // The log stays as MDRIVER wrote it: what the next pass of
+    // chk_allcalled takes as done is kept in memory. The block is written
+    // only when the log could be measured.
     DosFile DATFILE = open_block();
-    const std::string log_path = VARS.GTP + "GTNETDAY.LOG";
-    const std::string temp_path = VARS.GTP + "$$RPAB$$.$$$";
-    if (dos_exists(log_path) && !DosFile(dos_fopen(log_path, "rb"))) {
-        const int e = errno;
-        DATFILE.reset();
-        errno = e;
-        error_opening(log_path);
-    }
-    DosFile NETFILE(dos_fopen(temp_path, "wt"));
-    if (!NETFILE) {
-        const int e = errno;
-        DATFILE.reset();
-        errno = e;
-        error_opening(log_path);
-    }
-    dos_fputs("CALL WINDOWS\n", DATFILE.get());
-    // Two digits of the year, also past 1999.
-    dos_fprintf(NETFILE.get(), "%.2d-%.2d-%.2d\n", today.month, today.day,
-                (today.year - 1900) % 100);
-
+    std::string lines;
+    std::vector<std::string> done;
     for (int k = 0; k < 40; ++k) {
         const NODE_ENTRY &e = CONFIG.NODE[k];
         if (e.net[0] == ' ' || VARS.USED[k] != 1) continue;
         if (VARS.ABSOLUTE[k] == 1 && bag_for("", e.net, e.node)) {
-            write_run_node_line(DATFILE.get(), e);
+            lines += run_node_line_text(e);
             ++ABS_NODE;
         } else {
-            write_log_line(NETFILE.get(), e);
+            done.push_back(node_address(e));
         }
     }
+    absolute_done(std::move(done));
+    dos_fputs("CALL WINDOWS\n", DATFILE.get());
+    dos_fputs(lines.c_str(), DATFILE.get());
     write_block_end(DATFILE.get(), ABS_NODE);
     close_block(DATFILE);
-    if (put_in_place(NETFILE.release(), temp_path, log_path) != 0) write_failed(log_path);
 
     if (ABS_NODE > 0) return info_window(4) == 1 ? 1 : 0;
     return 1;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/config.h"
 #include "pc/dos.h"
@@ -17,6 +19,11 @@ constexpr char CTRL_Z = 0x1A;
 
 // Set while $$GTND$$.$$$ holds the day's log for this run.
 bool g_set_aside = false;
+
+// What the last absolute check left for chk_allcalled: the addresses done,
+// and how many bytes of the run's log were there then.
+std::vector<std::string> g_abs_done;
+long g_abs_mark = 0;
 
 // Why the last recombination failed.
 std::string g_failed_path;
@@ -108,7 +115,17 @@ int chk_allcalled() {
     // A log that is there but cannot be read would have every node called
     // again and its lines lost later.
     if (!NETFILE && dos_exists(log_path)) error_opening(log_path);
-    int ALLCALLED = NETFILE ? 1 : 0;
+    const bool absolute = ABS_CALLING == 1;
+    int ALLCALLED = NETFILE || absolute ? 1 : 0;
+    // Lines from before the absolute check do not count: an absolute node
+    // reached earlier whose bag still waits is called again. A log that is
+    // shorter now was written anew and counts whole.
+    long from = 0;
+    if (NETFILE && absolute) {
+        if (dos_fseek(NETFILE.get(), 0, SEEK_END) != 0) read_failed(log_path);
+        if (dos_ftell(NETFILE.get()) >= g_abs_mark) from = g_abs_mark;
+        if (dos_fseek(NETFILE.get(), from, SEEK_SET) != 0) read_failed(log_path);
+    }
     DosFile DATFILE = open_block();
     dos_fputs("CALL WINDOWS\n", DATFILE.get());
 
@@ -124,6 +141,9 @@ int chk_allcalled() {
         std::snprintf(OUTBOUND, sizeof OUTBOUND, "%c%c%c/%c%c%c", e.net[0], e.net[1], e.net[2],
                       e.node[0], e.node[1], e.node[2]);
         bool reached = false;
+        if (absolute)
+            for (const std::string &done : g_abs_done)
+                if (line_names_node(done.c_str(), OUTBOUND)) reached = true;
         if (NETFILE) {
             char NETLOG[40];
             while (dos_fgets(NETLOG, 40, NETFILE.get()))
@@ -132,7 +152,7 @@ int chk_allcalled() {
                 errno = dos_ferror(NETFILE.get());
                 read_failed(log_path);
             }
-            dos_rewind(NETFILE.get());
+            if (dos_fseek(NETFILE.get(), from, SEEK_SET) != 0) read_failed(log_path);
         }
         if (!reached) {
             ALLCALLED = 0;
@@ -144,6 +164,19 @@ int chk_allcalled() {
     write_block_end(DATFILE.get(), this_pri);
     close_block(DATFILE);
     return ALLCALLED;
+}
+
+void absolute_done(std::vector<std::string> done) {
+    const std::string log_path = gt_file("GTNETDAY.LOG");
+    long mark = 0;
+    if (DosFile f{dos_fopen(log_path, "rb")}) {
+        if (dos_fseek(f.get(), 0, SEEK_END) != 0 || (mark = dos_ftell(f.get())) < 0)
+            read_failed(log_path);
+    } else if (dos_exists(log_path)) {
+        error_opening(log_path);
+    }
+    g_abs_done = std::move(done);
+    g_abs_mark = mark;
 }
 
 int comb_gtnd() {
@@ -181,5 +214,7 @@ int set_aside_daylog() {
     }
     dos_at_exit(put_back_at_exit);
     g_set_aside = true;
+    g_abs_done.clear();
+    g_abs_mark = 0;
     return 0;
 }

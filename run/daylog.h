@@ -2,10 +2,20 @@
 // start, compared with the tagged nodes, put back together at the end.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // 1 when GTNETDAY.LOG exists and lists every tagged, non-empty node of the
 // current priority, else 0; the CALL WINDOWS block then holds exactly the
-// nodes of that priority the log does not list.
+// nodes of that priority the log does not list. During absolute calling a
+// node is reached when the last absolute check counted it done or a line
+// MDRIVER added to the log since then names it (the result starts as 1).
 int chk_allcalled();
+// The absolute check's record, kept in memory so that the log stays as
+// MDRIVER wrote it: `done` holds the addresses (net "/" node) that need no
+// call in the absolute phase; the log's length now is where the lines
+// that count from now on begin.
+void absolute_done(std::vector<std::string> done);
 // Puts the day's log back and appends the run's lines less the first: 0; 1
 // when there was nothing to put together; 2 when it could not be done (a
 // read or write failed: the files stay as they were for the next start,

@@ -18,6 +18,9 @@ set(rp_slow_tests
   Boards/PlanAgainstRun.PlanIsWhatTheRunDoes/
   Scenario.ReturnAfterTheEndTimeEndsWithTheLogWhole
   CommandLine.EndingTimeWithOrWithoutLeadingZero
+  AbsoluteLog.BagCalledAgainAndASecondRunTheSameDay
+  AbsoluteLog.ReachedEarlierWithABagStillWaitingIsCalledAgain
+  AbsoluteLog.KilledInTheAbsolutePhase
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile)
 # The names as discovered (a parameterized test carries its parameter).

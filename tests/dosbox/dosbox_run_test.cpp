@@ -133,8 +133,8 @@ TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
     const size_t second = dat.find("CALL WINDOWS", 1);
     EXPECT_NE(dat.find("CALL WINDOWS\r\n" + L123 + L200), std::string::npos) << dat;
     EXPECT_EQ(dat.find("CALL WINDOWS\r\n" + L200, 1), second) << dat;
-    EXPECT_EQ(d.at(d.gt + "/GTNETDAY.LOG"),
-              dos_text("12-20-26\n123/456 11:00-11:30 \n200/010 11:00-11:30 \n"));
+    // No day's log before the run: the run's log as MDRIVER wrote it.
+    EXPECT_EQ(d.at(d.gt + "/GTNETDAY.LOG"), dos_text("12-20-26\n123/456\n200/010\n"));
     EXPECT_EQ(d.at(d.drive + "/G_UNPAK.LOG"), "G_UNPAK\r\n");
     EXPECT_EQ(d.at(d.drive + "/MDIST.LOG"), "MDIST\r\n");
     for (const char *name : {"MDRIVER.DAT", "G_UNPAK.LOG", "MDIST.LOG", "MDRIVER.RC"})

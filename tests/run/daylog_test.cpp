@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run/callblock.h"
 #include "run/daylog.h"
@@ -78,6 +80,70 @@ TEST(ChkAllcalled, AbsoluteCallingTakesEveryPriorityAsOne) {
     EXPECT_EQ(CONFIG.NODE[0].priority, '1');
     EXPECT_EQ(CONFIG.NODE[1].priority, '1');
     EXPECT_EQ(b.block(54), dos_text("CALL WINDOWS\n  123/456, 10:50-11:20 /M             \n"));
+}
+
+// The absolute phase: absolute 123/456 and 300/030 have bags, 200/010 is
+// done; the log said 123/456 and 300/030 before the check.
+TEST(ChkAllcalled, AbsolutePhaseCountsWhatTheCheckLeftAndLaterLines) {
+    const char *const before = "12-20-26\n123/456 earlier\n300/030 earlier\n";
+    struct Case {
+        const char *what;
+        const char *at_check; // null: no log then
+        const char *now;      // null: no log now
+        std::vector<std::string> done;
+        std::string block;
+        int want;
+    } cases[] = {
+        {"nothing since the check", before, before, {"200/010"}, "123/456 300/030", 0},
+        {"one line since",
+         before,
+         "12-20-26\n123/456 earlier\n300/030 earlier\n123/456 later\n",
+         {"200/010"},
+         "300/030",
+         0},
+        {"every node since",
+         before,
+         "12-20-26\n123/456 earlier\n300/030 earlier\n300/030 b\n123/456 a\n",
+         {"200/010"},
+         "",
+         1},
+        {"a log MDRIVER began after the check",
+         nullptr,
+         "12-20-26\n300/030 a\n",
+         {"200/010"},
+         "123/456",
+         0},
+        {"a log written anew, shorter", before, "12-20-26\n300/030 a\n", {"200/010"}, "123/456", 0},
+        {"no log, every node done", nullptr, nullptr, {"123/456", "200/010", "300/030"}, "", 1},
+        {"no log", nullptr, nullptr, {"200/010"}, "123/456 300/030", 0},
+        {"a done address spares every entry of that node",
+         before,
+         before,
+         {"200/010", "123/456"},
+         "300/030",
+         0},
+    };
+    for (const Case &c : cases) {
+        Block b;
+        b.node(0, "123456", '3');
+        b.node(1, "200010", '1');
+        b.node(2, "300030", '2');
+        TOT_TAG = 3;
+        ABS_CALLING = 1;
+        if (c.at_check) b.put("GTNETDAY.LOG", dos_text(c.at_check));
+        absolute_done(c.done);
+        if (c.now)
+            b.put("GTNETDAY.LOG", dos_text(c.now));
+        else
+            std::filesystem::remove(b.path("GTNETDAY.LOG"));
+        EXPECT_EQ(chk_allcalled(), c.want) << c.what;
+        std::string lines;
+        for (size_t at = 0; at < c.block.size(); at += 8)
+            lines += "  " + c.block.substr(at, 7) + ", 10:50-11:20 /M             \n";
+        const std::string want = dos_text("CALL WINDOWS\n" + lines + END38);
+        EXPECT_EQ(b.block(want.size()), want) << c.what;
+        EXPECT_EQ(b.exists("GTNETDAY.LOG"), c.now != nullptr) << c.what;
+    }
 }
 
 TEST(ChkAllcalledDeath, BlockMissingEndsWithTwoAndPutsTheLogBack) {

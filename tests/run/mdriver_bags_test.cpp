@@ -122,27 +122,24 @@ struct Absolute : RunBoard {
     std::string line(const char *addr) const {
         return std::string("  ") + addr + ", 10:50-11:20 /M             \n";
     }
-    std::string log(const char *addr) const { return std::string(addr) + " 10:50-11:20 \n"; }
 };
 
 TEST(ChkAbsolute, OnlyAbsoluteNodesWithBagsAreCalledAgain) {
     struct Case {
         const char *what;
         std::vector<const char *> bags;
-        std::string block, log;
+        std::string block;
         int want;
     } cases[] = {
         {"only a B0 bag",
          {"B0XYZ456.123", "G0ABC123.456"},
          "  123/456, 10:50-11:20 /M             \n",
-         "200/010 10:50-11:20 \n",
          0},
         {"two nodes with bags",
          {"G0ABC456.123", "g0zzz010.200"},
          "  123/456, 10:50-11:20 /M             \n  200/010, 10:50-11:20 /M             \n",
-         "",
          0},
-        {"no bag", {"G0ABC040.400"}, "", "123/456 10:50-11:20 \n200/010 10:50-11:20 \n", 1},
+        {"no bag", {"G0ABC040.400"}, "", 1},
     };
     for (const Case &c : cases) {
         Absolute b;
@@ -157,8 +154,47 @@ TEST(ChkAbsolute, OnlyAbsoluteNodesWithBagsAreCalledAgain) {
         const std::string want =
             dos_text("CALL WINDOWS\n" + c.block + "END" + std::string(35, ' ') + "\n" + spare);
         EXPECT_EQ(b.file("rushpoll.dat").substr(0, want.size() + 1), want + "#") << c.what;
-        EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n" + c.log + "300/030 10:50-11:20 \n"))
-            << c.what;
+        // The run's log is left alone.
+        EXPECT_EQ(b.file("GTNETDAY.LOG"), "old run lines\r\n") << c.what;
+        // The next pass of the connection check keeps the same block.
+        b.put("rushpoll.dat", std::string(300, '#'));
+        EXPECT_EQ(chk_allcalled(), lines == 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(b.file("rushpoll.dat").substr(0, want.size() + 1), want + "#") << c.what;
+    }
+}
+
+// Lines MDRIVER wrote before the check do not spare an absolute node whose
+// bag still waits; a line it adds after the check does, and so does another
+// tagged entry of the same node, which needs no call of its own.
+TEST(ChkAbsolute, NextPassCountsOnlyWhatTheCheckLeftAndLaterLines) {
+    struct Case {
+        const char *what;
+        const char *later; // appended after the check
+        bool twin;         // 123/456 tagged twice, once not absolute
+        std::string block;
+        int want;
+    } cases[] = {
+        {"earlier lines", "", false,
+         "  123/456, 10:50-11:20 /M             \n  200/010, 10:50-11:20 /M             \n", 0},
+        {"one reached after the check", "200/010 11:00-11:01 Mail exchanged\r\n", false,
+         "  123/456, 10:50-11:20 /M             \n", 0},
+        {"both reached after the check", "123/456 x\r\n200/010 y\r\n", false, "", 1},
+        {"a tagged twin that is not absolute", "", true, "  200/010, 10:50-11:20 /M             \n",
+         0},
+    };
+    for (const Case &c : cases) {
+        Absolute b;
+        if (c.twin) b.node(4, "123456");
+        b.put("GTNETDAY.LOG", "12-20-26\r\n123/456 10:51-10:52 Mail exchanged\r\n200/010 x\r\n");
+        b.bag("MAILOUT", "G0ABC456.123");
+        b.bag("MAILOUT", "G0ABC010.200");
+        pc_key_push(0x1C0D);
+        ASSERT_EQ(chk_absolute(), 0) << c.what;
+        b.put("GTNETDAY.LOG", b.file("GTNETDAY.LOG") + c.later);
+        EXPECT_EQ(chk_allcalled(), c.want) << c.what;
+        const std::string want =
+            dos_text("CALL WINDOWS\n" + c.block + "END" + std::string(35, ' '));
+        EXPECT_EQ(b.file("rushpoll.dat").substr(0, want.size()), want) << c.what;
     }
 }
 

@@ -106,13 +106,14 @@ std::string no_paths(const Board &) {
 std::string own_files(const Board &b) {
     std::string p;
     for (const char *f : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$TEMP$$.$$$", "$$COMB$$.$$$",
-                          "$$RPAB$$.$$$", "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
+                          "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
         p += " -P '" + b.gt(f) + "'";
     return p;
 }
 
 // What must hold after a fault and a clean run: the day's lines once, at
-// the head; no date line or half line after them; no file of the run left.
+// the head; after them only lines MDRIVER wrote, no date line or half line;
+// no file of the run left.
 std::string log_problems(const Board &b) {
     std::string why;
     const std::string log = b.file("GTNETDAY.LOG");
@@ -121,13 +122,14 @@ std::string log_problems(const Board &b) {
     std::istringstream in(log.substr(std::min(log.size(), DAY_LOG.size())));
     std::map<std::string, int> seen;
     for (std::string line; std::getline(in, line);) {
-        if (line.size() < 9 || line[3] != '/' || line.back() != '\r')
+        const std::string mdriver = " Mail exchanged\r";
+        if (line.size() < 9 || line[3] != '/' || line.size() < mdriver.size() ||
+            line.compare(line.size() - mdriver.size(), mdriver.size(), mdriver) != 0)
             why += "line \"" + line + "\"; ";
         if (++seen[line] > 2) why += "line \"" + line + "\" more than once a run; ";
     }
     if (log.find("100/100") != log.rfind("100/100")) why += "a day's line twice; ";
-    for (const char *gone :
-         {"$$GTND$$.$$$", "$$COMB$$.$$$", "$$TEMP$$.$$$", "$$RPAB$$.$$$", "rushpoll.dat"})
+    for (const char *gone : {"$$GTND$$.$$$", "$$COMB$$.$$$", "$$TEMP$$.$$$", "rushpoll.dat"})
         if (b.exists(gone)) why += std::string(gone) + " left; ";
     if (read_file(b.gt("KORVALE/RUSHPOLL.CNF")).size() != 9036) why += "RUSHPOLL.CNF damaged; ";
     return why;

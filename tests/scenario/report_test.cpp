@@ -41,9 +41,8 @@ TEST(RunReport, ReachedUnreachedAndBagLeftWhenTimeRunsOut) {
     // The report is the last thing said.
     ASSERT_GE(r.out.size(), report.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - report.size()), report) << r.out;
-    // Absolute calling wrote 100/002 into the day's log; the report does
-    // not take that for a call.
-    EXPECT_TRUE(has(b.file("GTNETDAY.LOG"), "100/002 11:00-11:30 \r\n")) << b.file("GTNETDAY.LOG");
+    // The day's log holds the one call that reached a node.
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/001 11:00-11:01 Mail exchanged\n"));
 
     // The log: what was there, then every line of the run, stamped.
     const std::string text = read_file(log);
@@ -118,7 +117,7 @@ TEST(RunReport, AStandardOutputWhoseReaderHasGoneNeverStopsARun) {
     EXPECT_EQ(read_file(status), "0\n");
     EXPECT_EQ(b.record("MDRIVER.N"), "1\n");
     EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/100 08:00-08:05 Mail exchanged\n"
-                                               "100/001 11:00-11:30 \n"));
+                                               "100/001 11:00-11:01 Mail exchanged\n"));
     EXPECT_FALSE(b.exists("rushpoll.dat"));
 }
 

@@ -52,8 +52,9 @@ TEST(Scenario, TypicalUnattendedRun) {
     f = rewrite(rewrite(rewrite(f, "", 0, 4), L123, 1, 4), L123, 1, 4);
     EXPECT_EQ(b.record("RUSHPOLL.3"), f);
 
-    EXPECT_EQ(b.file("GTNETDAY.LOG"),
-              DAY_LOG + dos_text("123/456 11:00-11:30 \n200/010 11:00-11:30 \n"));
+    // The day's lines, then the two calls MDRIVER made.
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG + dos_text("200/010 11:02-11:05 Mail exchanged\n"
+                                                         "123/456 11:05-11:07 Mail exchanged\n"));
     EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
     EXPECT_FALSE(b.exists("rushpoll.dat"));
     EXPECT_EQ(b.record("G_UNPAK.LOG"), "G_UNPAK\n  G0RCV010.200\n");
@@ -89,8 +90,8 @@ TEST(Scenario, ReconsolidationTwiceThenDone) {
                                        "  G0RCV002.100\n");
     // No day's log before the run: the run's log is the day's.
     EXPECT_EQ(b.file("GTNETDAY.LOG"),
-              dos_text("12-20-26\n100/001 11:00-11:30 \n100/002 11:00-11:30 \n"
-                       "100/003 11:00-11:30 \n"));
+              dos_text("12-20-26\n100/001 11:00-11:01 Mail exchanged\n"
+                       "100/002 11:01-11:02 Mail exchanged\n100/003 11:02-11:03 Mail exchanged\n"));
     EXPECT_FALSE(b.exists("rushpoll.dat"));
     EXPECT_FALSE(has(r.out, "MDRIVER Will Be Reloaded")) << r.out;
     EXPECT_TRUE(has(b.record("MDIST.LOG"), "MDIST\n")) << r.out;
@@ -155,7 +156,7 @@ TEST(Scenario, ReturnAtTheEndTimeGoesOn) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(has(r.out, "Configured Time Has Expired")) << r.out;
     EXPECT_TRUE(has(r.out, "Checking For ABSOLUTE Nodes")) << r.out;
-    EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG + dos_text("123/456 11:00-11:22 \n"));
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG + dos_text("123/456 11:00-11:22 Mail exchanged\n"));
     EXPECT_FALSE(b.exists("rushpoll.dat"));
 }
 
@@ -195,7 +196,12 @@ void absolute_run(const AbsoluteCase &c) {
         EXPECT_EQ(b.record("RUSHPOLL.2"), rewrite(rewrite(f, L, 1, 2), L, 1, 2));
         EXPECT_EQ(b.files("MAILOUT"), std::vector<std::string>{"G0ABC123.456"});
     }
-    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n123/456 11:00-11:30 \n"));
+    // Only the call that reached the node; no log when none did.
+    if (c.recalled)
+        EXPECT_EQ(b.file("GTNETDAY.LOG"),
+                  dos_text("12-20-26\n123/456 11:01-11:02 Mail exchanged\n"));
+    else
+        EXPECT_FALSE(b.exists("GTNETDAY.LOG"));
     EXPECT_FALSE(b.exists("rushpoll.dat"));
     EXPECT_FALSE(b.exists("STANDIN/MDIST.LOG")); // no mail came in
 }
@@ -249,7 +255,7 @@ TEST(Scenario, NotConnectedTodayCallsTheOthers) {
     EXPECT_EQ(b.record("MDRIVER.N"), "1\n");
     const std::string L = node_line("300/030", "11:00-11:30");
     EXPECT_EQ(b.record("RUSHPOLL.1"), rewrite(first_block(L, 2, SECTIONS), L, 1, 2));
-    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n300/030 11:00-11:30 \n"));
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n300/030 11:00-11:01 Mail exchanged\n"));
 }
 
 TEST(Scenario, KilledRunLosesNoLineOfTheDaysLog) {
@@ -274,8 +280,8 @@ TEST(Scenario, KilledRunLosesNoLineOfTheDaysLog) {
 
     Result r = b.run("200/010");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(b.file("GTNETDAY.LOG"),
-              DAY_LOG + dos_text("123/456 11:00-11:02 Mail exchanged\n200/010 11:02-11:32 \n"));
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), DAY_LOG + dos_text("123/456 11:00-11:02 Mail exchanged\n"
+                                                         "200/010 11:02-11:03 Mail exchanged\n"));
     EXPECT_FALSE(b.exists("$$GTND$$.$$$"));
     EXPECT_FALSE(b.exists("$$TEMP$$.$$$"));
     EXPECT_FALSE(b.exists("rushpoll.dat"));
@@ -318,8 +324,8 @@ TEST(Scenario, PriorityTimeExpiredTakesUpTheNextPriority) {
     EXPECT_TRUE(has(r.out, "This Priorities Configured Time Has Expired")) << r.out;
     EXPECT_TRUE(has(r.out, "Preparing To Call Priority 2 Nodes In 10 Seconds")) << r.out;
     EXPECT_FALSE(b.exists("STANDIN/G_UNPAK.LOG"));
-    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/001 11:00-11:30 \n"
-                                               "200/002 11:00-11:30 \n"));
+    EXPECT_EQ(b.file("GTNETDAY.LOG"), dos_text("12-20-26\n100/001 11:00-11:16 Mail exchanged\n"
+                                               "200/002 11:16-11:17 Mail exchanged\n"));
     // The mail waiting in \MAILIN is distributed all the same.
     EXPECT_EQ(b.record("MDIST.LOG"), "MDIST\n  G0RCV001.100\n");
 }
@@ -345,7 +351,8 @@ TEST(Scenario, LongGtpath) {
         run_shell("cd " + b.dir.path + " && " + env + RP_BINARY " 123/456 </dev/null 2>&1", &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(read_file(deep + "/GT/STANDIN/MDRIVER.N"), "1\n") << out;
-    EXPECT_EQ(read_file(deep + "/GT/GTNETDAY.LOG"), dos_text("12-20-26\n123/456 11:00-11:30 \n"));
+    EXPECT_EQ(read_file(deep + "/GT/GTNETDAY.LOG"),
+              dos_text("12-20-26\n123/456 11:00-11:01 Mail exchanged\n"));
 }
 
 } // namespace
