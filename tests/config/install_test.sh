@@ -59,6 +59,8 @@ night_run() { # NAME PATH-VALUE VARIABLES... -- COMMAND
     mkdir -p "$WORK/logs"
     echo "$(date +%Y-%m-%d) 02:30:00" >"$WORK/board/clock"
     status=0
+    # Under the sanitizers the program runs behind libfaketime too.
+    set -- ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
     env -i PATH="$path" HOME="$WORK" LOGNAME=bbs SHELL=/bin/sh LD_PRELOAD="$FAKETIME" \
         FAKETIME_TIMESTAMP_FILE="$WORK/board/clock" FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 \
         "$@" </dev/null >"$WORK/$name.out" 2>&1 || status=$?
