@@ -4,6 +4,7 @@
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
 #include "pc/dosbox.h"
+#include "pc/dosbox_helper.h"
 #include "pc/run_signals.h"
 
 #include <cerrno>
@@ -174,8 +175,9 @@ TEST_F(DosExec, ComspecIsTheUsersShell) {
 class DosboxStart : public DosExec {
   protected:
     SavedEnv more_{{"GTPATH", "PROMPT", "RUSHPOLL_DOSBOX", "RUSHPOLL_DOSBOX_CONF",
-                    "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC",
-                    "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
+                    "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC", "FAKE_RES",
+                    "FAKE_SCR", "FAKE_HELPER", "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                    "TMPDIR", "RP_BAD_VAR"}};
     std::string rec;
 
     DosboxStart() {
@@ -188,8 +190,18 @@ class DosboxStart : public DosExec {
             "dir=$(printf '%s\\n' \"$@\" | sed -n 's/^MOUNT [A-Z] \"\\(.*\\)\"$/\\1/p')\n"
             "printf '%s' \"$dir\" > \"$FAKE_OUT/DIR\"\n"
             "cp \"$dir/RUSHPOLL.BAT\" \"$FAKE_OUT/BATCH\"\n"
-            "[ -z \"${FAKE_RC+x}\" ] || printf '%s \\r\\n' \"$FAKE_RC\" > "
-            "\"$dir/ERRLEVEL.TXT\"\nexit 0\n");
+            "cp \"$dir/RUSHRUN.ARG\" \"$FAKE_OUT/ARGS\"\n"
+            "cmp -s \"$dir/RUSHRUN.COM\" \"$FAKE_HELPER\" && touch \"$FAKE_OUT/HELPER\"\n"
+            "[ -z \"$FAKE_SCR\" ] || cp \"$FAKE_SCR\" \"$dir/RUSHRUN.SCR\"\n"
+            "[ -z \"${FAKE_RC+x}\" ] || printf 'R %s 0\\r\\n' \"$FAKE_RC\" > "
+            "\"$dir/RUSHRUN.RES\"\n"
+            "[ -z \"$FAKE_RES\" ] || printf '%s\\r\\n' \"$FAKE_RES\" > \"$dir/RUSHRUN.RES\"\n"
+            "exit 0\n");
+        write_file(t / "helper.com",
+                   std::string(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE));
+        setenv("FAKE_HELPER", (t / "helper.com").c_str(), 1);
+        unsetenv("FAKE_SCR");
+        unsetenv("FAKE_RES");
         setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
         setenv("FAKE_OUT", rec.c_str(), 1);
         setenv("FAKE_RC", "0", 1);
@@ -209,10 +221,26 @@ class DosboxStart : public DosExec {
         write_script(t / ("my bbs/gt/" + name), body, false);
         return t / ("my bbs/gt/" + name);
     }
-    // The batch down to the program's line.
+    // The batch as far as its mounts: what follows is always the same.
     std::string batch_head() const {
         std::string b = read_file(rec + "/BATCH");
-        return b.substr(0, b.find("SET RUSHRC=0\r\n"));
+        return b.substr(0, b.find("CLS\r\n"));
+    }
+    // The helper's arguments as "dir|program|tail|NAME=value|...".
+    std::string helper_args() const {
+        const std::string a = read_file(rec + "/ARGS");
+        const size_t p = a.find('\0'), q = a.find('\0', p + 1);
+        if (p == std::string::npos || q == std::string::npos || q + 1 >= a.size()) return "?";
+        const size_t len = static_cast<unsigned char>(a[q + 1]);
+        if (q + 3 + len > a.size() || a[q + 2 + len] != '\r') return "?";
+        std::string out =
+            a.substr(0, p) + "|" + a.substr(p + 1, q - p - 1) + "|" + a.substr(q + 2, len);
+        for (size_t i = q + 3 + len; i < a.size() && a[i] != '\0';) {
+            const size_t e = a.find('\0', i);
+            out += "|" + a.substr(i, e - i);
+            i = e + 1;
+        }
+        return out;
     }
     std::string mount(char l, const std::string &dir) const {
         return std::string("MOUNT -u ") + l + "\r\nMOUNT " + l + " \"" + dir + "\"\r\n";
@@ -267,23 +295,30 @@ TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
     const std::string root = canon(t / "my bbs");
     dos_prog("MDRIVER.COM");
     setenv("PROMPT", "$p$g", 1);
-    setenv("RP_TEST_VAR", "50%", 1);
-    setenv("RP_BAD_VAR", "a|b", 1); // DOS would read a pipe: left out
+    // Values arrive exactly, "%", trailing blanks and pipes too; one DOS
+    // cannot hold (a line end) is left out, and says so.
+    setenv("RP_TEST_VAR", "50%OFF %PATH% %1 a|b>c  ", 1);
+    setenv("RP_BAD_VAR", "a\nb", 1);
     setenv("RUSHPOLL_DOS_ENV", "RP_TEST_VAR, NOT_SET;RP_BAD_VAR", 1);
     setenv("RUSHPOLL_DRIVE_D", (t / "my bbs/gt").c_str(), 1);
     const std::string tail = " 9:05 09:35 09:35 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20 ";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "C:\\GT\\MDRIVER.COM", tail), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     // Mapped drives are mounted whole; the program is named on the drive that
     // reaches it by the longest way in, here D.
-    EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + mount('D', root + "/gt") +
-                                "SET GTPATH=C:\\GT\\\r\nSET PROMPT=$p$g\r\n"
-                                "SET RP_TEST_VAR=50%%\r\nC:\r\nCD \\\r\nD:\\MDRIVER.COM" +
-                                tail + "\r\n");
-    const std::string batch = read_file(rec + "/BATCH");
-    EXPECT_NE(batch.find("IF ERRORLEVEL 255 SET RUSHRC=255\r\nECHO %RUSHRC% >Y:\\ERRLEVEL.TXT\r\n"),
-              std::string::npos);
+    EXPECT_EQ(read_file(rec + "/BATCH"), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) +
+                                             mount('D', root + "/gt") +
+                                             "CLS\r\nY:\r\nRUSHRUN.COM\r\n");
+    EXPECT_EQ(helper_args(),
+              "C:\\|D:\\MDRIVER.COM|" + tail +
+                  "|GTPATH=C:\\GT\\|PROMPT=$p$g|RP_TEST_VAR=50%OFF %PATH% %1 a|b>c  ");
+    EXPECT_TRUE(fs::exists(rec + "/HELPER"));
+    EXPECT_EQ(err, "Rushpoll: " + root +
+                       "/gt/MDRIVER.COM: RP_BAD_VAR is left out of the DOS "
+                       "environment: DOS cannot hold its value\n");
     // DOSBox: headless, no personal configuration, the scratch drive Y, the
     // batch called, then exit.
     const std::string dir = read_file(rec + "/DIR");
@@ -303,28 +338,55 @@ TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
 
 TEST_F(DosboxStart, GtpathAndDirectoriesDosCannotReach) {
     const std::string root = canon(t / "my bbs");
-    fs::create_directories(t / "gt");
-    fs::create_directories(t / "my bbs/gt power");
+    const std::string deep = "/level001/level002/level003/level004/level005/level006/level007";
+    for (const char *d : {"gt", "my bbs/gt power", "my bbs/GTPOWERBOARD", "my bbs/GT%1"})
+        fs::create_directories(t / d);
+    fs::create_directories(root + deep);
+    fs::create_directories(root + "/level001/level002/level003/level004/level005");
     struct Case {
-        std::string gtpath, program, expect;
+        std::string gtpath, program, mounts, args;
     } cases[] = {
         // A host GTPATH under a mapped drive keeps its drive.
-        {root + "/gt/", "C:\\GT\\MDIST.COM",
-         "SET GTPATH=C:\\GT\\\r\nC:\r\nCD \\\r\nC:\\GT\\MDIST.COM\r\n"},
+        {root + "/gt/", "C:\\GT\\MDIST.COM", "", "C:\\|C:\\GT\\MDIST.COM||GTPATH=C:\\GT\\"},
         // Under none: a letter of its own; the program is reached there too.
-        {t / "gt", t / "gt/MDIST.COM",
-         mount('X', canon(t / "gt")) + "SET GTPATH=X:\\\r\nC:\r\nCD \\\r\nX:\\MDIST.COM\r\n"},
-        // A directory DOS cannot spell (not an 8.3 name) is one more such.
-        {root + "/gt power/", root + "/gt power/MDIST.COM",
-         mount('X', root + "/gt power") + "SET GTPATH=X:\\\r\nC:\r\nCD \\\r\nX:\\MDIST.COM\r\n"},
+        {t / "gt", t / "gt/MDIST.COM", mount('X', canon(t / "gt")),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        // A directory DOS cannot spell (not an 8.3 name) is one more such,
+        // in whichever form GTPATH names it.
+        {root + "/gt power/", root + "/gt power/MDIST.COM", mount('X', root + "/gt power"),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        {"C:\\GT Power\\", "C:\\GT Power\\MDIST.COM", mount('X', root + "/gt power"),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        {"C:\\GTPOWERBOARD\\", "C:\\GTPOWERBOARD\\MDIST.COM", mount('X', root + "/GTPOWERBOARD"),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        // Longer than DOS takes: seven levels of eight; five still fit.
+        {"C:" + deep + "/", "C:" + deep + "/MDIST.COM", mount('X', root + deep),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        {"C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\",
+         "C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\MDIST.COM", "",
+         "C:\\|C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\MDIST.COM||"
+         "GTPATH=C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\"},
+        // "%" is DOS's to spell; the batch that mounts it doubles it.
+        {root + "/GT%1/", root + "/GT%1/MDIST.COM", "",
+         "C:\\|C:\\GT%1\\MDIST.COM||GTPATH=C:\\GT%1\\"},
+        {t / "GT%1", t / "GT%1/MDIST.COM", mount('X', canon(t / "GT%%1")),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
     };
+    fs::create_directories(t / "GT%1");
     for (const Case &c : cases) {
         write_script(dos_host_path(c.program), "\xb8\x00\x4c\xcd\x21", false);
         setenv("GTPATH", c.gtpath.c_str(), 1);
         setenv("FAKE_RC", "255", 1);
         EXPECT_EQ(dos_spawn(c.program, c.program, ""), 255) << c.gtpath;
-        EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + c.expect) << c.gtpath;
+        EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + c.mounts) << c.gtpath;
+        EXPECT_EQ(helper_args(), c.args) << c.gtpath;
     }
+    // A current directory DOS cannot spell gets a letter as well.
+    setenv("GTPATH", "C:\\GT\\", 1);
+    fs::current_path(root + deep);
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDIST.COM", "C:\\GT\\MDIST.COM", ""), 255);
+    EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + mount('X', root + deep));
+    EXPECT_EQ(helper_args(), "X:\\|C:\\GT\\MDIST.COM||GTPATH=C:\\GT\\");
 }
 
 TEST_F(DosboxStart, ExitCodesComeBackWhole) {
