@@ -280,6 +280,13 @@ void cannot_start(const std::string &host, const std::string &why, int err) {
     errno = err;
 }
 
+// Text for a one-line message: control characters as "?".
+std::string shown_plain(std::string s) {
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < ' ') c = '?';
+    return s;
+}
+
 std::string dosbox_program() {
     const std::string name =
         env_text("RUSHPOLL_DOSBOX").empty() ? "dosbox" : env_text("RUSHPOLL_DOSBOX");
@@ -412,7 +419,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         return refuse("RUSHPOLL_DOSBOX_CONF names no readable file: " + conf, ENOENT);
     if (tail.size() > 126 ||
         std::any_of(tail.begin(), tail.end(), [](unsigned char c) { return c < ' ' && c != '\t'; }))
-        return refuse("its command tail cannot be given to DOS: " + tail, EINVAL);
+        return refuse("its command tail cannot be given to DOS: " + shown_plain(tail), EINVAL);
     if (!dos_83(file)) return refuse("DOS cannot name the program " + file, EINVAL);
 
     // The drives the program knows.

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -403,13 +405,18 @@ TEST_F(DosboxStart, StartsThatFail) {
         const char *what;
         std::string stderr_has;
     } cases[] = {
-        {"missing",
-         "MDRIVER.COM is a DOS program and needs DOSBox, which was not found: install it "
-         "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX\n"},
+        {"missing", ": a DOS program, and DOSBox was not found: install it "
+                    "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX\n"},
         {"silent",
          "DOSBox ended (status 0) without its exit code (see " + dosbox_log_path() + ")\n"},
         {"conf", "RUSHPOLL_DOSBOX_CONF names no readable file"},
         {"tail", "its command tail cannot be given to DOS"},
+        // What the helper says of a start DOS refused.
+        {"E 8", ": DOS could not load it (not enough memory) (see "},
+        {"E 11", ": DOS could not load it (not a valid program) (see "},
+        {"E 2", ": DOS found no file C:\\GT\\MDRIVER.COM (see "},
+        {"C 3", ": DOS could not change to C:\\ (DOS error 3) (see "},
+        {"A 0", ": its start could not be handed to DOS (see "},
     };
     for (const Case &c : cases) {
         const std::string what = c.what;
@@ -417,7 +424,11 @@ TEST_F(DosboxStart, StartsThatFail) {
         if (what == "missing") setenv("RUSHPOLL_DOSBOX", (t / "nodosbox").c_str(), 1);
         if (what == "silent") unsetenv("FAKE_RC");
         if (what == "conf") setenv("RUSHPOLL_DOSBOX_CONF", (t / "no.conf").c_str(), 1);
-        if (what == "tail") tail = " /r:rushpoll.dat > NUL";
+        if (what == "tail") tail = " /r:rushpoll.dat\r\nDEL *.*";
+        if (what.size() > 1 && what[1] == ' ') {
+            unsetenv("FAKE_RC");
+            setenv("FAKE_RES", c.what, 1);
+        }
         fs::remove(rec + "/DIR");
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
@@ -435,6 +446,7 @@ TEST_F(DosboxStart, StartsThatFail) {
         }
         setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
         setenv("FAKE_RC", "0", 1);
+        unsetenv("FAKE_RES");
         unsetenv("RUSHPOLL_DOSBOX_CONF");
     }
 }
@@ -502,7 +514,7 @@ TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
          },
          "C:\\GT\\MDRIVER.COM", "DOSBox cannot mount " + canon(t / "a>b")},
         {[&] { write_script(t / "fakebox", "#!/nonexistent/sh\n"); }, "C:\\GT\\MDRIVER.COM",
-         "which did not start (" + (t / "fakebox") + ": No such file or directory)"},
+         "DOSBox did not start (" + (t / "fakebox") + ": No such file or directory)"},
     };
     for (Case &c : cases) {
         SavedEnv again(dos_env_names());
@@ -516,11 +528,11 @@ TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
         EXPECT_FALSE(fs::exists(rec + "/ARGV")) << c.says;
     }
 
-    // A disk that takes no more: the batch cannot be written.
+    // A disk that takes no more: the helper cannot be written.
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
-    small.rlim_cur = 4096;
+    small.rlim_cur = 512;
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
     testing::internal::CaptureStderr();
@@ -550,4 +562,108 @@ TEST_F(DosboxStart, EndedBySignal) {
     run_signals_arm();
     EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
     EXPECT_EQ(run_signals_pending(), SIGTERM);
+}
+
+TEST_F(DosboxStart, TheScreenItLeftIsKept) {
+    dos_prog("MDRIVER.COM");
+    // 80 x 25 cells: text on rows 0, 1 and 24, attributes between.
+    std::string cells(4000, '\0');
+    for (size_t i = 1; i < cells.size(); i += 2)
+        cells[i] = 0x07;
+    auto put = [&](int row, const std::string &text) {
+        for (size_t i = 0; i < text.size(); ++i)
+            cells[row * 160 + i * 2] = text[i];
+    };
+    put(0, "MDRIVER: no carrier   ");
+    put(1, "  Giving up");
+    put(24, "\xc4\xc4 bottom");
+    write_file(t / "screen.bin", cells);
+    setenv("FAKE_SCR", (t / "screen.bin").c_str(), 1);
+    setenv("FAKE_RC", "7", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "DOSBox ran C:\\GT\\MDRIVER.COM: exit code 7\n");
+    std::string text = "MDRIVER: no carrier\r\n  Giving up\r\n";
+    for (int i = 2; i < 24; ++i)
+        text += "\r\n";
+    text += "\xc4\xc4 bottom\r\n";
+    EXPECT_EQ(read_file(t / "my bbs/gt/RUSHPOLL.SCR"), text);
+    const std::string log = read_file(t / "my bbs/gt/RUSHPOLL.DBX");
+    EXPECT_NE(log.find("exit code 7\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("screen at exit:\nMDRIVER: no carrier\n  Giving up\n\xc4\xc4 bottom\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(dosbox_screen_tail(2), (std::vector<std::string>{"  Giving up", "\xc4\xc4 bottom"}));
+    EXPECT_EQ(dosbox_screen_tail(9).size(), 3u);
+
+    // A start DOS refused: its reason, then what the screen showed.
+    put(1, "Cannot start C:\\GT\\MDRIVER.COM: DOS error 8");
+    write_file(t / "screen.bin", cells);
+    unsetenv("FAKE_RC");
+    setenv("FAKE_RES", "E 8", 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MDRIVER.COM left on the DOS screen:\nMDRIVER: no carrier\n"
+              "Cannot start C:\\GT\\MDRIVER.COM: DOS error 8\n\xe2\x94\x80\xe2\x94\x80 bottom\n");
+    EXPECT_NE(err.find("DOS could not load it (not enough memory)"), std::string::npos) << err;
+    EXPECT_NE(read_file(t / "my bbs/gt/RUSHPOLL.SCR").find("DOS error 8\r\n"), std::string::npos);
+
+    // No screen came back: nothing is left of the one before.
+    unsetenv("FAKE_SCR");
+    unsetenv("FAKE_RES");
+    setenv("FAKE_RC", "0", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dosbox_screen_tail(5).empty());
+}
+
+TEST_F(DosboxStart, CheckedBeforehand) {
+    dos_prog("MDRIVER.COM");
+    dos_prog("LONGNAME12.COM");
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\MDRIVER.COM"), "");
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\LONGNAME12.COM"),
+              "DOS cannot name the program LONGNAME12.COM");
+    setenv("RUSHPOLL_DOSBOX", (t / "nodosbox").c_str(), 1);
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\MDRIVER.COM"),
+              "a DOS program, and DOSBox was not found: install it (apt-get install dosbox) or "
+              "name it in RUSHPOLL_DOSBOX");
+    // A host program needs no DOSBox.
+    write_script(t / "my bbs/gt/HOST.COM", "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\HOST.COM"), "");
+}
+
+TEST_F(DosboxStart, ScratchOfEndedRunsGoesOthersStay) {
+    fs::create_directories(t / "tmp");
+    setenv("TMPDIR", (t / "tmp").c_str(), 1);
+    // A process that has ended, for its id.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = "rushpoll-dosbox-" + std::to_string(gone) + "-aB3dE9";
+    const std::string alive = "rushpoll-dosbox-" + std::to_string(getppid()) + "-aB3dE9";
+    const std::string mine = "rushpoll-dosbox-" + std::to_string(getpid()) + "-aB3dE9";
+    for (const std::string &d : {dead, alive, mine, std::string("rushpoll-dosbox-x7Yz21"),
+                                 "rushpoll-dosbox-" + std::to_string(gone) + "-short",
+                                 "other-" + std::to_string(gone) + "-aB3dE9"}) {
+        fs::create_directories(t / ("tmp/" + d + "/sub"));
+        write_file(t / ("tmp/" + d + "/sub/RUSHPOLL.BAT"), "x");
+    }
+    write_file(t / ("tmp/rushpoll-dosbox-" + std::to_string(gone) + "-fILe01"), "no directory");
+    EXPECT_EQ(dosbox_remove_stale(), 1);
+    EXPECT_FALSE(fs::exists(t / ("tmp/" + dead)));
+    EXPECT_EQ(names_in(t / "tmp").size(), 6u);
+    // A DOS start clears them too, and leaves no scratch of its own.
+    fs::create_directories(t / ("tmp/" + dead));
+    dos_prog("MDRIVER.COM");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(t / ("tmp/" + dead)));
+    EXPECT_EQ(names_in(t / "tmp").size(), 6u);
 }
