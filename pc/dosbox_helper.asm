@@ -13,7 +13,8 @@
 ;   "E error"      DOS could not start it (INT 21h 4Bh's error code);
 ;   "C error"      the drive or directory could not be made current;
 ;   "A 0"          the argument file could not be read or did not fit.
-; Assemble: nasm -f bin -o RUSHRUN.COM dosbox_helper.asm
+; Assemble: nasm -f bin -o RUSHRUN.COM dosbox_helper.asm; pc/dosbox_helper.cpp
+; holds the bytes (a test compares them with this source).
         cpu 8086
         org 100h
 
