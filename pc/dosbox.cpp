@@ -154,7 +154,9 @@ const char *const SCRATCH_PREFIX = "rushpoll-dosbox-";
 
 std::string scratch_base() {
     std::string base = env_text("TMPDIR");
-    if (base.empty() || !shell_safe(base, true)) base = "/tmp";
+    // DOSBox's command line would read a "%" in it.
+    if (base.empty() || !shell_safe(base, true) || base.find('%') != std::string::npos)
+        base = "/tmp";
     return base;
 }
 
@@ -483,7 +485,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     // The DOS environment goes to the helper as it is: no batch file reads
     // it, so "%", blanks and redirection characters arrive untouched.
     std::vector<std::string> env;
-    size_t used = dos_cwd.size() + exec_program.size() + exec_tail.size() + 5;
+    size_t used = dos_cwd.size() + exec_program.size() + program.size() + exec_tail.size() + 6;
     auto set_var = [&](const std::string &name, const std::string &value) {
         if (value.empty()) return;
         const std::string kv = upper(name) + "=" + value;
@@ -527,8 +529,9 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     const std::string helper(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE);
     if ((conf.empty() && !write_text_file(conf_path, "")) || !write_text_file(bat_path, bat) ||
         !write_text_file(scratch.dir + "/" + HELPER, helper) ||
-        !write_text_file(scratch.dir + "/" + HELPER_ARGS,
-                         dosbox_helper_args(dos_cwd, exec_program, exec_tail, env)))
+        !write_text_file(
+            scratch.dir + "/" + HELPER_ARGS,
+            dosbox_helper_args(dos_cwd, exec_program, is_batch ? program : "", exec_tail, env)))
         return refuse("cannot write in " + scratch.dir + ": " + std::strerror(errno), errno);
 
     const std::vector<std::string> argv = {dosbox,

@@ -3,6 +3,8 @@
 ; there. It reads ?:\RUSHRUN.ARG (? = that drive):
 ;   the drive and directory to make current, NUL-ended;
 ;   the program's DOS path, NUL-ended;
+;   a file that must be there first (a batch file for COMMAND /C), or
+;     nothing, NUL-ended;
 ;   the command tail as DOS keeps it: length byte, text, CR;
 ;   the variables to set, each NAME=value NUL-ended, then one more NUL.
 ; The program gets this program's environment with those variables put in,
@@ -12,6 +14,7 @@
 ;   "R code type"  it ran: its exit code and how it ended (INT 21h 4Dh);
 ;   "E error"      DOS could not start it (INT 21h 4Bh's error code);
 ;   "C error"      the drive or directory could not be made current;
+;   "E error"      also: the file that must be there is not (INT 21h 4300h);
 ;   "A 0"          the argument file could not be read or did not fit.
 ; Assemble: nasm -f bin -o RUSHRUN.COM dosbox_helper.asm; pc/dosbox_helper.cpp
 ; holds the bytes (a test compares them with this source).
@@ -65,6 +68,8 @@ start:  mov     sp, stack_top
         call    skip_str
         mov     [prog_at], si
         call    skip_str
+        mov     [check_at], si
+        call    skip_str
         mov     [tail_at], si
         mov     al, [si]
         xor     ah, ah
@@ -89,6 +94,16 @@ start:  mov     sp, stack_top
         int     21h
         jc      bad_dir
 
+        mov     dx, [check_at]
+        mov     bx, dx
+        cmp     byte [bx], 0
+        je      .checked
+        mov     ax, 4300h
+        int     21h
+        jnc     .checked
+        mov     [prog_at], dx       ; the message names the missing file
+        jmp     no_start
+.checked:
         call    build_env
         jc      bad_args
 
@@ -152,34 +167,21 @@ no_start:
         push    ax
         mov     dx, cant_msg
         mov     cx, cant_len
-        call    say
         mov     si, [prog_at]
-        mov     dx, si
-        call    skip_str
-        mov     cx, si
-        sub     cx, dx
-        dec     cx
-        call    say
-        mov     dx, err_msg
-        mov     cx, err_len
-        call    say
-        pop     ax
-        push    ax
-        mov     di, res_num
-        call    put_num
-        mov     cx, di
-        mov     dx, res_num
-        sub     cx, dx
-        call    say
-        mov     dx, crlf
-        mov     cx, 2
-        call    say
+        call    say_failure
         call    save_screen
         pop     ax
         mov     byte [res_kind], 'E'
         jmp     result
 
 bad_dir:
+        push    ax
+        mov     dx, cd_msg
+        mov     cx, cd_len
+        mov     si, [dir_at]
+        call    say_failure
+        call    save_screen
+        pop     ax
         mov     byte [res_kind], 'C'
         jmp     result
 bad_args:
@@ -229,6 +231,30 @@ put_num:
         stosb
         loop    .out
         ret
+
+; The screen gets "<CX bytes at DX><string at SI>: DOS error <AX>" and CR LF.
+say_failure:
+        push    ax
+        call    say
+        mov     dx, si
+        call    skip_str
+        mov     cx, si
+        sub     cx, dx
+        dec     cx
+        call    say
+        mov     dx, err_msg
+        mov     cx, err_len
+        call    say
+        pop     ax
+        mov     di, res_num
+        call    put_num
+        mov     cx, di
+        mov     dx, res_num
+        sub     cx, dx
+        call    say
+        mov     dx, crlf
+        mov     cx, 2
+        jmp     say
 
 ; CX bytes at DX to the screen.
 say:    mov     bx, 1
@@ -360,6 +386,8 @@ res_name db '?:\RUSHRUN.RES', 0
 scr_name db '?:\RUSHRUN.SCR', 0
 cant_msg db 'Cannot start '
 cant_len equ $ - cant_msg
+cd_msg   db 'Cannot change to '
+cd_len   equ $ - cd_msg
 err_msg  db ': DOS error '
 err_len  equ $ - err_msg
 crlf     db 13, 10
@@ -373,6 +401,7 @@ penv     resb PENVSIZE
 args     resb ARGSIZE + 2
 dir_at   resw 1
 prog_at  resw 1
+check_at resw 1
 tail_at  resw 1
 env_at   resw 1
 save_sp  resw 1

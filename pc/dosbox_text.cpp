@@ -42,8 +42,9 @@ std::string batch_quoted(const std::string &s) {
 }
 
 std::string dosbox_helper_args(const std::string &dir, const std::string &program,
-                               const std::string &tail, const std::vector<std::string> &env) {
-    std::string a = dir + '\0' + program + '\0';
+                               const std::string &check, const std::string &tail,
+                               const std::vector<std::string> &env) {
+    std::string a = dir + '\0' + program + '\0' + check + '\0';
     const std::string t = tail.substr(0, 126);
     a += static_cast<char>(t.size());
     a += t + '\r';

@@ -20,12 +20,13 @@ bool dos_path_takes(const std::string &path, bool dir);
 // `s` as a batch file must spell it to mean `s`: every "%" doubled.
 std::string batch_quoted(const std::string &s);
 
-// The start helper's argument file: the directory to make current and the
-// program's path, each NUL-ended; the command tail as DOS keeps it (length
-// byte, text, CR; at most 126 characters); each "NAME=value" NUL-ended and
-// one more NUL.
+// The start helper's argument file: the directory to make current, the
+// program's path and the file that must be there first ("" for none), each
+// NUL-ended; the command tail as DOS keeps it (length byte, text, CR; at
+// most 126 characters); each "NAME=value" NUL-ended and one more NUL.
 std::string dosbox_helper_args(const std::string &dir, const std::string &program,
-                               const std::string &tail, const std::vector<std::string> &env);
+                               const std::string &check, const std::string &tail,
+                               const std::vector<std::string> &env);
 
 // What the helper's result line (RUSHRUN.RES) says: `kind` 'R' (ran: `code`
 // is its exit code), 'E' (DOS could not start it: `code` is DOS's error),

@@ -228,20 +228,32 @@ class DosboxStart : public DosExec {
         std::string b = read_file(rec + "/BATCH");
         return b.substr(0, b.find("CLS\r\n"));
     }
-    // The helper's arguments as "dir|program|tail|NAME=value|...".
+    // The helper's arguments as "dir|program|tail|NAME=value|...", with
+    // "|check:<file>" after the program for a file that must be there.
     std::string helper_args() const {
         const std::string a = read_file(rec + "/ARGS");
-        const size_t p = a.find('\0'), q = a.find('\0', p + 1);
-        if (p == std::string::npos || q == std::string::npos || q + 1 >= a.size()) return "?";
-        const size_t len = static_cast<unsigned char>(a[q + 1]);
-        if (q + 3 + len > a.size() || a[q + 2 + len] != '\r') return "?";
-        std::string out =
-            a.substr(0, p) + "|" + a.substr(p + 1, q - p - 1) + "|" + a.substr(q + 2, len);
-        for (size_t i = q + 3 + len; i < a.size() && a[i] != '\0';) {
+        size_t i = 0;
+        auto field = [&] {
             const size_t e = a.find('\0', i);
-            out += "|" + a.substr(i, e - i);
+            if (e == std::string::npos) {
+                i = a.size();
+                return std::string("?");
+            }
+            std::string f = a.substr(i, e - i);
             i = e + 1;
-        }
+            return f;
+        };
+        std::string out = field();
+        out += "|" + field();
+        const std::string check = field();
+        if (!check.empty()) out += "|check:" + check;
+        if (i >= a.size()) return "?";
+        const size_t len = static_cast<unsigned char>(a[i]);
+        if (i + 2 + len > a.size() || a[i + 1 + len] != '\r') return "?";
+        out += "|" + a.substr(i + 1, len);
+        i += 2 + len;
+        while (i < a.size() && a[i] != '\0')
+            out += "|" + field();
         return out;
     }
     std::string mount(char l, const std::string &dir) const {
@@ -318,6 +330,15 @@ TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
               "C:\\|D:\\MDRIVER.COM|" + tail +
                   "|GTPATH=C:\\GT\\|PROMPT=$p$g|RP_TEST_VAR=50%OFF %PATH% %1 a|b>c  ");
     EXPECT_TRUE(fs::exists(rec + "/HELPER"));
+
+    // A batch file runs in DOSBox's command interpreter, once DOS has found it.
+    dos_prog("G_UNPAK.BAT", "@ECHO OFF\r\n");
+    unsetenv("RUSHPOLL_DOS_ENV");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_system("C:\\GT\\G_UNPAK.BAT /x"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(helper_args(), "C:\\|Z:\\COMMAND.COM|check:D:\\G_UNPAK.BAT| /C D:\\G_UNPAK.BAT "
+                             "/x|GTPATH=C:\\GT\\|PROMPT=$p$g");
     EXPECT_EQ(err, "Rushpoll: " + root +
                        "/gt/MDRIVER.COM: RP_BAD_VAR is left out of the DOS "
                        "environment: DOS cannot hold its value\n");
@@ -666,4 +687,13 @@ TEST_F(DosboxStart, ScratchOfEndedRunsGoesOthersStay) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(fs::exists(t / ("tmp/" + dead)));
     EXPECT_EQ(names_in(t / "tmp").size(), 6u);
+    // DOSBox's command line would read a "%" in TMPDIR: /tmp then.
+    fs::create_directories(t / "tmp%1");
+    setenv("TMPDIR", (t / "tmp%1").c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(
+        read_file(rec + "/DIR").rfind("/tmp/rushpoll-dosbox-" + std::to_string(getpid()) + "-", 0),
+        0u);
 }

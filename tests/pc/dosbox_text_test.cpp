@@ -35,10 +35,11 @@ TEST(DosboxText, BatchQuotingAndHelperArguments) {
     EXPECT_EQ(batch_quoted("/srv/GT%1/50%"), "/srv/GT%%1/50%%");
     EXPECT_EQ(batch_quoted("plain"), "plain");
     const std::string tail = " /r:rushpoll.dat  /ZE ";
-    EXPECT_EQ(dosbox_helper_args("C:\\", "C:\\GT\\MDRIVER.COM", tail, {"GTPATH=C:\\GT\\", "A= b "}),
-              std::string("C:\\\0C:\\GT\\MDRIVER.COM\0", 22) + static_cast<char>(tail.size()) +
-                  tail + "\rGTPATH=C:\\GT\\" + std::string(1, '\0') + "A= b " +
-                  std::string(2, '\0'));
+    EXPECT_EQ(dosbox_helper_args("C:\\", "Z:\\COMMAND.COM", "C:\\G.BAT", tail,
+                                 {"GTPATH=C:\\GT\\", "A= b "}),
+              std::string("C:\\\0Z:\\COMMAND.COM\0C:\\G.BAT\0", 28) +
+                  static_cast<char>(tail.size()) + tail + "\rGTPATH=C:\\GT\\" +
+                  std::string(1, '\0') + "A= b " + std::string(2, '\0'));
 }
 
 TEST(DosboxText, ResultLines) {
