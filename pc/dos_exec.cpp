@@ -174,7 +174,7 @@ std::string dos_spawn_check(const std::string &path) {
     if (!S_ISREG(st.st_mode)) return reason_of(host, EACCES);
     switch (start_of(host)) {
     case START::host: return access(host.c_str(), X_OK) == 0 ? "" : reason_of(host, EACCES);
-    case START::dos: return "";
+    case START::dos: return dosbox_start_check(host);
     case START::none: break;
     }
     return reason_of(host, ENOEXEC);

@@ -4,6 +4,9 @@
 
 #include "pc/child.h"
 #include "pc/dos.h"
+#include "pc/dos_rewrite.h"
+#include "pc/dosbox_helper.h"
+#include "pc/dosbox_text.h"
 #include "pc/run_signals.h"
 #include "pc/transcript.h"
 
@@ -14,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +35,6 @@ struct DRIVE {
 };
 
 const char *const BATCH = "RUSHPOLL.BAT";
-const char *const RESULT = "ERRLEVEL.TXT";
 const char *const NO_CONF = "DOSBOX.CNF";
 
 bool g_log_started = false;
@@ -56,19 +60,6 @@ bool holds(const std::string &root, const std::string &path) {
                             path[root.size()] == '/');
 }
 
-// A name DOS can hold as it is: 1-8 characters, at most one dot, 1-3 after it.
-bool dos_83(const std::string &n) {
-    const size_t dot = n.find('.');
-    const std::string base = n.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && (ext.empty() || ext.find('.') != std::string::npos))
-        return false;
-    for (unsigned char c : n)
-        if (c != '.' && (c <= ' ' || c >= 127 || std::strchr("\"*+,/:;<=>?[\\]|", c))) return false;
-    return true;
-}
-
 std::string upper(std::string s) {
     for (char &c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -85,16 +76,6 @@ bool shell_safe(const std::string &s, bool in_quotes) {
     return true;
 }
 
-// "%" is the batch file's variable mark.
-std::string batch_text(const std::string &s) {
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '%') out += '%';
-    }
-    return out;
-}
-
 struct DOS_VIEW {
     std::vector<DRIVE> drives;
 
@@ -106,33 +87,22 @@ struct DOS_VIEW {
         if (letter < 'A' || letter > 'Y' || mounted(letter)) return;
         drives.push_back({letter, canonical(root)});
     }
-    // The DOS path of host path `host` (absolute), or "".
+    // The DOS path of host directory `host` (absolute) that DOS takes as it
+    // is, the shortest where several drives hold it; "" when none does.
     std::string dos_path(const std::string &host) const {
         const std::string path = canonical(host);
-        const DRIVE *best = nullptr;
-        for (const DRIVE &d : drives)
-            if (holds(d.root, path) && (!best || d.root.size() > best->root.size())) {
-                // Only a path DOS can spell counts.
-                std::string rest = d.root == "/" ? path.substr(1) : path.substr(d.root.size());
-                bool ok = true;
-                size_t i = 0;
-                while (ok && i < rest.size()) {
-                    while (i < rest.size() && rest[i] == '/')
-                        ++i;
-                    size_t j = rest.find('/', i);
-                    if (j == std::string::npos) j = rest.size();
-                    if (j > i && !dos_83(rest.substr(i, j - i))) ok = false;
-                    i = j;
-                }
-                if (ok) best = &d;
-            }
-        if (!best) return {};
-        std::string rest = best->root == "/" ? path.substr(1) : path.substr(best->root.size());
-        std::string out = std::string(1, best->letter) + ":\\";
-        for (char c : rest)
-            if (c != '/' || (out.back() != '\\')) out += c == '/' ? '\\' : c;
-        if (out.size() > 3 && out.back() == '\\') out.pop_back();
-        return upper(out);
+        std::string best;
+        for (const DRIVE &d : drives) {
+            if (!holds(d.root, path)) continue;
+            const std::string rest = d.root == "/" ? path.substr(1) : path.substr(d.root.size());
+            std::string out = std::string(1, d.letter) + ":\\";
+            for (char c : rest)
+                if (c != '/' || out.back() != '\\') out += c == '/' ? '\\' : c;
+            if (out.size() > 3 && out.back() == '\\') out.pop_back();
+            if (dos_path_takes(out, true) && (best.empty() || out.size() < best.size()))
+                best = upper(out);
+        }
+        return best;
     }
     // A letter of its own for `dir` when DOS cannot reach it yet: ""
     // when every letter is taken.
@@ -180,13 +150,24 @@ std::string gt_dir_host() {
     return dos_host_path(gt);
 }
 
-// The private directory DOSBox sees as one more drive; gone with it.
+const char *const SCRATCH_PREFIX = "rushpoll-dosbox-";
+
+std::string scratch_base() {
+    std::string base = env_text("TMPDIR");
+    // DOSBox's command line would read a "%" in it.
+    if (base.empty() || !shell_safe(base, true) || base.find('%') != std::string::npos)
+        base = "/tmp";
+    return base;
+}
+
+// The private directory DOSBox sees as one more drive; gone with it. Its
+// name carries the owner's process id, so that what a killed run left can
+// be told from a directory in use.
 struct SCRATCH {
     std::string dir;
     SCRATCH() {
-        std::string base = env_text("TMPDIR");
-        if (base.empty() || !shell_safe(base, true)) base = "/tmp";
-        std::string templ = base + "/rushpoll-dosbox-XXXXXX";
+        std::string templ =
+            scratch_base() + "/" + SCRATCH_PREFIX + std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buf(templ.begin(), templ.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data())) dir = buf.data();
@@ -234,19 +215,17 @@ bool write_text_file(const std::string &path, const std::string &bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The exit code the batch wrote, or -1.
-int read_result(const std::string &path) {
+// The whole of a small file the helper wrote; "" when there is none.
+std::string read_small_file(const std::string &path) {
+    std::string bytes;
     FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    char buf[16] = {};
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    if (!f) return bytes;
+    char buf[4096];
+    size_t n;
+    while (bytes.size() < 65536 && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
     std::fclose(f);
-    int code = 0;
-    size_t i = 0;
-    for (; i < n && std::isdigit(static_cast<unsigned char>(buf[i])); ++i)
-        code = code * 10 + (buf[i] - '0');
-    if (i == 0 || i > 3 || code > 255) return -1;
-    return code;
+    return bytes;
 }
 
 std::vector<std::string> names_in(const std::string &list) {
@@ -284,10 +263,36 @@ std::vector<std::string> dosbox_environment() {
     return env;
 }
 
-void cannot_start(const std::string &what, int err) {
-    g_failure = what;
-    std::fprintf(stderr, "Rushpoll: %s\n", what.c_str());
+const char *const HELPER = "RUSHRUN.COM";
+const char *const HELPER_ARGS = "RUSHRUN.ARG";
+const char *const HELPER_RESULT = "RUSHRUN.RES";
+const char *const HELPER_SCREEN = "RUSHRUN.SCR";
+// Room the helper leaves for its argument file.
+const size_t ARGS_ROOM = 4000;
+
+const char *const DOSBOX_MISSING = "a DOS program, and DOSBox was not found: install it "
+                                   "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX";
+
+// The rows of the last DOS child's screen.
+std::vector<std::string> g_screen;
+
+void cannot_start(const std::string &host, const std::string &why, int err) {
+    g_failure = why;
+    std::fprintf(stderr, "Rushpoll: %s: %s\n", host.c_str(), why.c_str());
     errno = err;
+}
+
+// Text for a one-line message: control characters as "?".
+std::string shown_plain(std::string s) {
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < ' ') c = '?';
+    return s;
+}
+
+std::string dosbox_program() {
+    const std::string name =
+        env_text("RUSHPOLL_DOSBOX").empty() ? "dosbox" : env_text("RUSHPOLL_DOSBOX");
+    return find_on_path(name);
 }
 
 std::string clock_text() {
@@ -298,10 +303,38 @@ std::string clock_text() {
     return buf;
 }
 
+// GTPATH\RUSHPOLL.SCR gets the screen as text, RUSHPOLL.DBX its rows that
+// show anything.
+void keep_screen(const LOG_FILE &log) {
+    if (dosbox_log_path() == "/dev/null") return;
+    std::string text;
+    for (const std::string &row : g_screen)
+        text += row + "\r\n";
+    std::string g = env_text("GTPATH");
+    if (g.back() != '\\' && g.back() != '/') g += '\\';
+    const std::string path = g + "RUSHPOLL.SCR";
+    std::string temp;
+    const int fd = dos_create_temp(path, &temp);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = dos_write(fd, text.data(), static_cast<unsigned>(text.size())) ==
+             static_cast<int>(text.size());
+        ok = dos_close(fd) == 0 && ok;
+        ok = ok && dos_replace(temp, path) == 0;
+        if (!ok) dos_remove(temp);
+    }
+    if (!ok) log.line("cannot write " + dos_host_path(path) + ": " + std::strerror(errno));
+    const std::vector<std::string> shown = dosbox_rows_tail(g_screen, 25);
+    if (shown.empty()) return;
+    log.line("screen at exit:");
+    for (const std::string &row : shown)
+        log.line(row);
+}
+
 } // namespace
 
-std::vector<std::string> dosbox_screen_tail(int) {
-    return {};
+std::vector<std::string> dosbox_screen_tail(int n) {
+    return dosbox_rows_tail(g_screen, n);
 }
 
 std::string dosbox_failure() {
@@ -318,32 +351,77 @@ std::string dosbox_log_path() {
     return dos_host_path(g + "RUSHPOLL.DBX");
 }
 
-int dosbox_run(const std::string &host, const std::string &tail) {
+std::string dosbox_start_check(const std::string &host) {
+    if (dosbox_program().empty()) return DOSBOX_MISSING;
+    const std::string conf = env_text("RUSHPOLL_DOSBOX_CONF");
+    if (!conf.empty() && access(conf.c_str(), R_OK) != 0)
+        return "RUSHPOLL_DOSBOX_CONF names no readable file: " + conf;
     const std::string file = fs::path(host).filename().string();
-    const std::string dosbox_name =
-        env_text("RUSHPOLL_DOSBOX").empty() ? "dosbox" : env_text("RUSHPOLL_DOSBOX");
-    const std::string dosbox = find_on_path(dosbox_name);
-    const std::string needs = upper(file) + " is a DOS program and needs DOSBox";
+    if (!dos_83(file)) return "DOS cannot name the program " + file;
+    return {};
+}
+
+int dosbox_remove_stale() {
+    const std::string base = scratch_base();
+    std::vector<std::string> stale;
+    if (DIR *d = opendir(base.c_str())) {
+        const size_t prefix = std::strlen(SCRATCH_PREFIX);
+        while (const dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.compare(0, prefix, SCRATCH_PREFIX) != 0) continue;
+            const size_t dash = name.find('-', prefix);
+            if (dash == std::string::npos || dash == prefix || name.size() != dash + 7) continue;
+            const std::string digits = name.substr(prefix, dash - prefix);
+            if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c));
+                }))
+                continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(digits));
+            // A living owner (or one we may not signal) keeps it.
+            if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+            const std::string path = base + "/" + name;
+            struct stat st;
+            if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+                continue;
+            stale.push_back(path);
+        }
+        closedir(d);
+    }
+    int removed = 0;
+    for (const std::string &path : stale) {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+        if (!ec) ++removed;
+    }
+    return removed;
+}
+
+int dosbox_run(const std::string &host, const std::string &tail) {
+    g_screen.clear();
+    const std::string file = fs::path(host).filename().string();
+    const std::string dosbox = dosbox_program();
     if (dosbox.empty()) {
-        cannot_start(needs + ", which was not found: install it (apt-get install dosbox) or "
-                             "name it in RUSHPOLL_DOSBOX",
-                     ENOENT);
+        cannot_start(host, DOSBOX_MISSING, ENOENT);
         return -1;
     }
 
     LOG_FILE log;
     log.line("== " + clock_text() + " " + host + tail);
+    if (const int n = dosbox_remove_stale())
+        log.line("removed " + std::to_string(n) + " scratch director" + (n == 1 ? "y" : "ies") +
+                 " of ended runs");
     auto refuse = [&](const std::string &why, int err) {
         log.line(why);
-        cannot_start(needs + "; " + why + " (see " + dosbox_log_path() + ")", err);
+        cannot_start(host, why + " (see " + dosbox_log_path() + ")", err);
         return -1;
     };
 
     const std::string conf = env_text("RUSHPOLL_DOSBOX_CONF");
     if (!conf.empty() && access(conf.c_str(), R_OK) != 0)
         return refuse("RUSHPOLL_DOSBOX_CONF names no readable file: " + conf, ENOENT);
-    if (tail.size() > 126 || !shell_safe(tail, false))
-        return refuse("its command tail cannot be given to DOS: " + tail, EINVAL);
+    if (tail.size() > 126 ||
+        std::any_of(tail.begin(), tail.end(), [](unsigned char c) { return c < ' ' && c != '\t'; }))
+        return refuse("its command tail cannot be given to DOS: " + shown_plain(tail), EINVAL);
     if (!dos_83(file)) return refuse("DOS cannot name the program " + file, EINVAL);
 
     // The drives the program knows.
@@ -355,7 +433,6 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     const int current = dos_getdisk();
     view.mount(static_cast<char>('A' + current), dos_drive_root(current));
     const std::string gtpath = env_text("GTPATH");
-    const bool gt_is_host = !gtpath.empty() && gtpath[0] == '/';
     if (int l = drive_letter_of(gtpath)) view.mount(static_cast<char>(l), dos_drive_root(l - 'A'));
 
     SCRATCH scratch;
@@ -368,14 +445,20 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     // The scratch drive is mounted by DOSBox's command line, not by the batch.
     view.drives.push_back({spare, canonical(scratch.dir)});
 
+    // GTPATH as DOS can spell it, whichever form it was given in: a
+    // directory DOS cannot spell where it is gets a letter of its own.
     std::string dos_gtpath;
-    if (gt_is_host) {
-        dos_gtpath = view.reach(gtpath);
-        if (dos_gtpath.empty()) return refuse("no drive letter is free for " + gtpath, EMFILE);
-        if (gtpath.back() == '/' && dos_gtpath.back() != '\\') dos_gtpath += '\\';
-    } else {
+    std::string as_given = gtpath;
+    std::replace(as_given.begin(), as_given.end(), '/', '\\');
+    if (as_given.size() > 3 && as_given.back() == '\\') as_given.pop_back();
+    if (drive_letter_of(gtpath) && dos_path_takes(as_given, true)) {
         dos_gtpath = gtpath;
         std::replace(dos_gtpath.begin(), dos_gtpath.end(), '/', '\\');
+    } else if (!gtpath.empty()) {
+        dos_gtpath = view.reach(gt_dir_host());
+        if (dos_gtpath.empty()) return refuse("no drive letter is free for " + gtpath, EMFILE);
+        if ((gtpath.back() == '/' || gtpath.back() == '\\') && dos_gtpath.back() != '\\')
+            dos_gtpath += '\\';
     }
     const std::string prog_dir = view.reach(fs::path(host).parent_path().string());
     char cwd_buf[4096];
@@ -384,44 +467,72 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     if (prog_dir.empty() || dos_cwd.empty())
         return refuse("no drive letter is free for its directory", EMFILE);
     const std::string program = prog_dir + (prog_dir.back() == '\\' ? "" : "\\") + upper(file);
+    if (!dos_path_takes(program, false) || !dos_path_takes(dos_cwd, false))
+        return refuse("its DOS path is longer than DOS takes: " + program, ENAMETOOLONG);
+
+    // A batch file runs in a command interpreter of DOSBox's own.
+    const bool is_batch = upper(file).size() > 4 && upper(file).substr(file.size() - 4) == ".BAT";
+    std::string args = tail;
+    if (!args.empty() && args[0] != ' ' && args[0] != '\t') args = " " + args;
+    std::string exec_program = program, exec_tail = args;
+    if (is_batch) {
+        exec_program = "Z:\\COMMAND.COM";
+        exec_tail = " /C " + program + args;
+        if (exec_tail.size() > 126)
+            return refuse("its command tail cannot be given to DOS: " + tail, EINVAL);
+    }
+
+    // The DOS environment goes to the helper as it is: no batch file reads
+    // it, so "%", blanks and redirection characters arrive untouched.
+    std::vector<std::string> env;
+    size_t used = dos_cwd.size() + exec_program.size() + program.size() + exec_tail.size() + 6;
+    auto set_var = [&](const std::string &name, const std::string &value) {
+        if (value.empty()) return;
+        const std::string kv = upper(name) + "=" + value;
+        std::string why;
+        if (std::any_of(value.begin(), value.end(),
+                        [](unsigned char c) { return c < ' ' || c == 127; }))
+            why = "DOS cannot hold its value";
+        else if (used + kv.size() + 1 > ARGS_ROOM)
+            why = "the DOS environment has no room left for it";
+        if (!why.empty()) {
+            const std::string line = upper(name) + " is left out of the DOS environment: " + why;
+            log.line(line);
+            std::fprintf(stderr, "Rushpoll: %s: %s\n", host.c_str(), line.c_str());
+            return;
+        }
+        used += kv.size() + 1;
+        env.push_back(kv);
+        log.line("SET " + kv);
+    };
+    set_var("GTPATH", dos_gtpath);
+    set_var("PROMPT", env_text("PROMPT"));
+    for (const std::string &name : names_in(env_text("RUSHPOLL_DOS_ENV")))
+        if (upper(name) != "GTPATH" && upper(name) != "PROMPT")
+            set_var(name, env_text(name.c_str()));
 
     std::string bat = "@ECHO OFF\r\nZ:\r\n";
     for (const DRIVE &d : view.drives) {
         if (d.letter == spare) continue;
         if (!shell_safe(d.root, true)) return refuse("DOSBox cannot mount " + d.root, EINVAL);
         bat += std::string("MOUNT -u ") + d.letter + "\r\n";
-        bat += std::string("MOUNT ") + d.letter + " \"" + batch_text(d.root) + "\"\r\n";
+        bat += std::string("MOUNT ") + d.letter + " \"" + batch_quoted(d.root) + "\"\r\n";
     }
-    auto set_var = [&](const std::string &name, const std::string &value) {
-        if (value.empty()) return;
-        if (!shell_safe(value, false)) {
-            log.line(name + " is left out: DOS cannot hold its value");
-            return;
-        }
-        bat += "SET " + name + "=" + batch_text(value) + "\r\n";
-    };
-    set_var("GTPATH", dos_gtpath);
-    set_var("PROMPT", env_text("PROMPT"));
-    for (const std::string &name : names_in(env_text("RUSHPOLL_DOS_ENV")))
-        if (name != "GTPATH" && name != "PROMPT") set_var(name, env_text(name.c_str()));
-    bat += dos_cwd.substr(0, 2) + "\r\nCD " + dos_cwd.substr(2) + "\r\n";
-    const bool is_batch =
-        upper(file).size() > 4 && upper(file).substr(upper(file).size() - 4) == ".BAT";
-    std::string args = tail;
-    if (!args.empty() && args[0] != ' ' && args[0] != '\t') args = " " + args;
-    bat += std::string(is_batch ? "CALL " : "") + program + batch_text(args) + "\r\n";
-    log.line(bat.substr(0, bat.size()));
-    bat += "SET RUSHRC=0\r\n";
-    for (int n = 1; n <= 255; ++n)
-        bat += "IF ERRORLEVEL " + std::to_string(n) + " SET RUSHRC=" + std::to_string(n) + "\r\n";
-    bat += std::string("ECHO %RUSHRC% >") + spare + ":\\" + RESULT + "\r\n";
-    bat += "SET RUSHRC=\r\n";
+    // The screen then holds only what the program shows.
+    bat += std::string("CLS\r\n") + spare + ":\r\n" + HELPER + "\r\n";
+    log.line(bat);
+    log.line("start " + exec_program + exec_tail + " in " + dos_cwd);
 
     const std::string bat_path = scratch.dir + "/" + BATCH;
     std::string conf_path = conf;
     if (conf_path.empty()) conf_path = scratch.dir + "/" + NO_CONF;
-    if ((conf.empty() && !write_text_file(conf_path, "")) || !write_text_file(bat_path, bat))
-        return refuse("cannot write " + bat_path + ": " + std::strerror(errno), errno);
+    const std::string helper(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE);
+    if ((conf.empty() && !write_text_file(conf_path, "")) || !write_text_file(bat_path, bat) ||
+        !write_text_file(scratch.dir + "/" + HELPER, helper) ||
+        !write_text_file(
+            scratch.dir + "/" + HELPER_ARGS,
+            dosbox_helper_args(dos_cwd, exec_program, is_batch ? program : "", exec_tail, env)))
+        return refuse("cannot write in " + scratch.dir + ": " + std::strerror(errno), errno);
 
     const std::vector<std::string> argv = {dosbox,
                                            "-conf",
@@ -435,25 +546,44 @@ int dosbox_run(const std::string &host, const std::string &tail) {
                                            std::string("CALL ") + spare + ":\\" + BATCH,
                                            "-c",
                                            "EXIT"};
-    const std::vector<std::string> env = dosbox_environment();
+    const std::vector<std::string> dosbox_env = dosbox_environment();
     CHILD_IO io;
     io.out_fd = log.fd;
-    io.env = &env;
+    io.env = &dosbox_env;
     const int ended = child_run(dosbox, argv, io);
     if (ended < 0) {
         const int e = errno;
         log.line(std::string("DOSBox did not start: ") + std::strerror(e));
-        cannot_start(needs + ", which did not start (" + dosbox + ": " + std::strerror(e) +
+        cannot_start(host,
+                     "a DOS program, and DOSBox did not start (" + dosbox + ": " +
+                         std::strerror(e) +
                          "): install it (apt-get install dosbox) or name it in RUSHPOLL_DOSBOX",
                      e);
         return -1;
     }
-    const int code = read_result(scratch.dir + "/" + RESULT);
-    if (code >= 0) {
-        log.line("exit code " + std::to_string(code));
-        transcript_text("DOSBox ran " + program + ": exit code " + std::to_string(code) + "\n");
-        return code;
+    const std::string cells = read_small_file(scratch.dir + "/" + HELPER_SCREEN);
+    if (!cells.empty()) {
+        g_screen = dosbox_screen_rows(cells);
+        keep_screen(log);
     }
+    const std::string res = read_small_file(scratch.dir + "/" + HELPER_RESULT);
+    const DOS_START started = dosbox_start_result(res.substr(0, res.find('\r')));
+    if (started.kind == 'R') {
+        const std::string code = std::to_string(started.code);
+        log.line("exit code " + code);
+        transcript_text("DOSBox ran " + program + ": exit code " + code + "\n");
+        return started.code;
+    }
+    // What DOS showed of a start that failed is kept with its reason.
+    auto failed = [&](const std::string &why, int err) {
+        refuse(why, err);
+        const std::vector<std::string> shown = dosbox_screen_tail(5);
+        if (!shown.empty()) transcript_text(upper(file) + " left on the DOS screen:\n");
+        for (const std::string &row : shown)
+            transcript_text(row + "\n");
+        return -1;
+    };
+    if (started.kind) return failed(dosbox_start_reason(started, program, dos_cwd), ENOEXEC);
     if (ended >= 256) {
         log.line("DOSBox was ended by signal " + std::to_string(ended - 256));
         return 128 + (ended - 256);
@@ -463,6 +593,6 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         log.line("DOSBox ended after signal " + std::to_string(sig));
         return 128 + sig;
     }
-    return refuse("DOSBox ended (status " + std::to_string(ended) + ") without its exit code",
+    return failed("DOSBox ended (status " + std::to_string(ended) + ") without its exit code",
                   ENOEXEC);
 }

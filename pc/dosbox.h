@@ -6,23 +6,33 @@
 //     personal one usually starts the board itself;
 //   every drive the program knows mounted at its host directory: each
 //     RUSHPOLL_DRIVE_<letter>, the current drive, the drives of GTPATH and
-//     of the program; a directory under none of them (as 8.3 names) gets a
+//     of the program; a directory none of them holds as a path DOS takes gets a
 //     free letter of its own, counted down from Y;
 //   GTPATH in its DOS form, PROMPT and the variables RUSHPOLL_DOS_ENV names;
 //   the current drive and directory of the run, then the program with the
 //     command tail as given.
-// The exit code comes back through a generated batch in a private temporary
-// directory, mounted as one more drive and removed afterwards. DOSBox's own
-// output goes to RUSHPOLL.DBX in the GT Power directory (emptied at the
-// first DOS program of a process), never to the terminal or the transcript.
+// DOSBox runs a batch in a private temporary directory (TMPDIR/
+// rushpoll-dosbox-PID-XXXXXX), mounted as one more drive and removed
+// afterwards: it mounts the drives ("%" doubled, as a batch file reads it)
+// and starts RUSHRUN.COM, a DOS program of our own, which makes the run's
+// drive and directory current, starts the program with its command tail and
+// environment exactly as given (no batch file reads them), and writes back
+// its exit code, or DOS's reason when it could not start it, and the text
+// screen it left. A directory DOS cannot spell where it is (longer than DOS
+// takes, names that are not 8.3, blanks) gets a letter of its own. DOSBox's
+// own output goes to RUSHPOLL.DBX in the GT Power directory (emptied at the
+// first DOS program of a process), never to the terminal or the transcript;
+// the screen goes to GTPATH\RUSHPOLL.SCR and, its rows that show anything,
+// to RUSHPOLL.DBX.
 #pragma once
 #include <string>
 #include <vector>
 
 // Runs the DOS program at host path `host` with the DOS command tail `tail`
 // and waits. Returns its exit code 0-255, 128 + N when signal N ended it,
-// or -1 with errno set when it could not be started (no DOSBox, a name
-// DOS cannot hold, no exit code brought back); standard error then says why.
+// or -1 with errno set when it did not start (no DOSBox, a name DOS cannot
+// hold, DOS could not load it, no exit code brought back); standard error
+// then says why and the transcript shows what was left on the DOS screen.
 int dosbox_run(const std::string &host, const std::string &tail);
 
 // Where DOSBox's output goes ("/dev/null" without a GT Power directory).
@@ -33,3 +43,9 @@ std::string dosbox_failure();
 // rows that show anything, trailing blanks dropped; empty when the last
 // child was no DOS program or its screen could not be kept.
 std::vector<std::string> dosbox_screen_tail(int n);
+// Why `host`, a DOS program, could not be started, without starting it:
+// "" when nothing stands in the way that can be seen beforehand.
+std::string dosbox_start_check(const std::string &host);
+// Removes the scratch directories of runs whose process has ended (never
+// one of a living process, never one of another user). Returns how many.
+int dosbox_remove_stale();

@@ -15,6 +15,8 @@ set(rp_slow_tests
   Scenario.PlainModePrioritiesTwoAndFive
   Scenario.NextPriorityAlreadyReachedEndsTheRun
   DosboxRun.TypicalRunGivesWhatTheHostProgramsGive
+  DosboxRun.HostGtpathUnderNoDriveAndDosboxMissing
+  DosboxRun.DosStartsThatFailedOrGotLostBefore
   Boards/PlanAgainstRun.PlanIsWhatTheRunDoes/
   Scenario.ReturnAfterTheEndTimeEndsWithTheLogWhole
   CommandLine.EndingTimeWithOrWithoutLeadingZero

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "pc/dosbox_helper.h"
 #include "scenario/board.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +61,7 @@ struct DosBoard {
         install(dos ? std::string(RP_SOURCE_DIR) + "/tests/dos/G_UNPAK.BAT" : twin, "G_UNPAK.BAT");
     }
     void install(const std::string &from, const std::string &name) const {
-        fs::copy_file(from, gt + "/" + name);
+        fs::copy_file(from, gt + "/" + name, fs::copy_options::overwrite_existing);
         // A DOS batch file with the run bit still never reaches /bin/sh.
         fs::permissions(gt + "/" + name, fs::perms::owner_all);
     }
@@ -121,7 +124,8 @@ TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
     EXPECT_EQ(results[1].status, 0) << results[1].out;
 
     // MDRIVER twice (255 first: G_UNPAK.BAT between), MDIST at the end.
-    const std::string tail = " 11:00 11:30 11:30 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20";
+    // DOS gets the tail whole, its last blank too.
+    const std::string tail = " 11:00 11:30 11:30 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20 ";
     EXPECT_EQ(d.at(d.drive + "/MDRIVER.ARG"), tail + "\r\n" + tail + "\r\n");
     EXPECT_EQ(h.at(h.drive + "/MDRIVER.ARG"),
               "11:00 11:30 11:30 /Q /CC /OW /G /r:rushpoll.dat /ZE /L20\r\n"
@@ -156,9 +160,9 @@ TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
         std::sort(n.begin(), n.end());
         return n;
     };
-    EXPECT_EQ(names(d.gt),
-              (std::vector<std::string>{"GTNETDAY.LOG", "G_UNPAK.BAT", "KORVALE", "MDIST.COM",
-                                        "MDRIVER.COM", "ROUTING.BBS", "RUSHPOLL.DBX"}));
+    EXPECT_EQ(names(d.gt), (std::vector<std::string>{"GTNETDAY.LOG", "G_UNPAK.BAT", "KORVALE",
+                                                     "MDIST.COM", "MDRIVER.COM", "ROUTING.BBS",
+                                                     "RUSHPOLL.DBX", "RUSHPOLL.SCR"}));
     EXPECT_EQ(names(d.drive),
               (std::vector<std::string>{"GT", "G_UNPAK.LOG", "MAILIN", "MAILOUT", "MDIST.LOG",
                                         "MDRIVER.ARG", "MDRIVER.DAT", "MDRIVER.RC"}));
@@ -177,7 +181,7 @@ TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
     Result r = b.run("123/456");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(b.at(b.drive + "/MDRIVER.ARG"),
-              " 11:00 11:30 11:30 /Q /CC /OW /r:rushpoll.dat  /ZE /L20\r\n");
+              " 11:00 11:30 11:30 /Q /CC /OW /r:rushpoll.dat  /ZE /L20 \r\n");
     EXPECT_EQ(b.at(b.drive + "/MDRIVER.DAT"),
               first_block(node_line("123/456", "11:00-11:30"), 2, SECTIONS));
     // No day's log before the run: MDRIVER's stays as it wrote it.
@@ -189,10 +193,92 @@ TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
     r = b.run("123/456", "PATH=/nonexistent");
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_NE(r.out.find("Unable to Execute MDRIVER.COM"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Rushpoll: MDRIVER.COM is a DOS program and needs DOSBox, which was not "
-                         "found: install it (apt-get install dosbox) or name it in "
-                         "RUSHPOLL_DOSBOX\n"),
+    EXPECT_NE(r.out.find("/MDRIVER.COM: a DOS program, and DOSBox was not found: install it "
+                         "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX\n"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(fs::exists(b.drive + "/MDRIVER.ARG"));
+}
+
+TEST(DosboxRun, TheHelperIsItsSource) {
+    const std::string built = std::string(RP_DOS_DIR) + "/RUSHRUN.COM";
+    if (!fs::exists(built)) GTEST_SKIP() << "nasm is not installed";
+    std::ifstream in(built, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE))
+        << "pc/dosbox_helper.cpp is not what pc/dosbox_helper.asm assembles to";
+}
+
+// Starts that went wrong without a word before: each board runs MDRIVER
+// once (no reconsolidation, no MDIST).
+TEST(DosboxRun, DosStartsThatFailedOrGotLostBefore) {
+    NEED_DOSBOX();
+    const std::string dos = RP_DOS_DIR;
+    const std::string deep = "c/level001/level002/level003/level004/level005/level006/level007";
+    struct Case {
+        const char *what;
+        std::string gt_dir, gtpath, mdriver, env;
+    } cases[] = {
+        {"too big", "c/GT", "C:\\GT\\", dos + "/BIGEXE.EXE", ""},
+        {"deep", deep, "C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006\\LEVEL007\\",
+         "", ""},
+        {"GT%1", "c/GT%1", "C:\\GT%1\\", dos + "/ENVDUMP.COM",
+         "RP_PCT='50%OFF %PATH% %1  ' RUSHPOLL_DOS_ENV=RP_PCT"},
+        {"long name", "c/GTPOWERBOARD", "C:\\GTPOWERBOARD\\", "", ""},
+        {"blank", "c/GT Power", "C:\\GT Power\\", "", ""},
+        {"shows text", "c/GT", "C:\\GT\\", dos + "/SAYTEXT.COM", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DosBoard b("c", c.gt_dir, c.gtpath, true);
+        if (!c.mdriver.empty()) b.install(c.mdriver, "MDRIVER.COM");
+        set_node(b.cfg[0], 0, "123456", '1');
+        set_text(b.cfg[0].DO_RECON, "N");
+        set_text(b.cfg[0].DO_MDIST, "N");
+        const Result r = b.run("123/456", c.env);
+        const std::string what = c.what;
+        const std::string dbx = b.at(b.gt + "/RUSHPOLL.DBX");
+        const std::string scr = b.at(b.gt + "/RUSHPOLL.SCR");
+        if (what == "too big") {
+            EXPECT_EQ(r.status, 3) << r.out;
+            EXPECT_NE(r.out.find("Unable to Execute MDRIVER.COM"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("/MDRIVER.COM: DOS could not load it (not enough memory) (see "),
+                      std::string::npos)
+                << r.out;
+            EXPECT_NE(r.out.find("MDRIVER.COM left on the DOS screen:\n"
+                                 "Cannot start C:\\GT\\MDRIVER.COM: DOS error 8\n"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("DOSBox ran"), std::string::npos) << r.out;
+            EXPECT_EQ(scr.find("Cannot start C:\\GT\\MDRIVER.COM: DOS error 8\r\n"), 0u) << scr;
+        } else if (what == "GT%1") {
+            EXPECT_EQ(r.status, 0) << r.out;
+            const std::string env = b.at(b.drive + "/ENV.TXT");
+            EXPECT_EQ(env.find("GTPATH=C:\\GT%1\\\r\n"), 0u) << env;
+            EXPECT_NE(env.find("\nRP_PCT=50%OFF %PATH% %1  \r\n"), std::string::npos) << env;
+            EXPECT_NE(
+                env.find("\r\nTAIL: 11:00 11:30 11:30 /Q /CC /OW /r:rushpoll.dat  /ZE /L20 \r\n"),
+                std::string::npos)
+                << env;
+        } else if (what == "shows text") {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_NE(r.out.find("DOSBox ran C:\\GT\\MDRIVER.COM: exit code 7\n"),
+                      std::string::npos)
+                << r.out;
+            std::string expect = "SAYTEXT: no carrier\r\nSAYTEXT: giving up\r\n";
+            for (int row = 2; row < 25; ++row)
+                expect += row == 10 ? "Straight to the screen\r\n" : "\r\n";
+            EXPECT_EQ(scr, expect);
+            EXPECT_NE(dbx.find("screen at exit:\nSAYTEXT: no carrier\nSAYTEXT: giving up\n"
+                               "Straight to the screen\n"),
+                      std::string::npos)
+                << dbx;
+        } else {
+            // The node is reached: MDRIVER read the routing file through GTPATH.
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(b.at(b.gt + "/GTNETDAY.LOG"), dos_text("12-20-26\n123/456\n")) << r.out;
+            EXPECT_NE(r.out.find("DOSBox ran X:\\MDRIVER.COM: exit code 0\n"), std::string::npos)
+                << r.out;
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
 #include "pc/dosbox.h"
+#include "pc/dosbox_helper.h"
 #include "pc/run_signals.h"
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -174,8 +177,9 @@ TEST_F(DosExec, ComspecIsTheUsersShell) {
 class DosboxStart : public DosExec {
   protected:
     SavedEnv more_{{"GTPATH", "PROMPT", "RUSHPOLL_DOSBOX", "RUSHPOLL_DOSBOX_CONF",
-                    "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC",
-                    "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
+                    "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC", "FAKE_RES",
+                    "FAKE_SCR", "FAKE_HELPER", "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                    "TMPDIR", "RP_BAD_VAR"}};
     std::string rec;
 
     DosboxStart() {
@@ -188,8 +192,18 @@ class DosboxStart : public DosExec {
             "dir=$(printf '%s\\n' \"$@\" | sed -n 's/^MOUNT [A-Z] \"\\(.*\\)\"$/\\1/p')\n"
             "printf '%s' \"$dir\" > \"$FAKE_OUT/DIR\"\n"
             "cp \"$dir/RUSHPOLL.BAT\" \"$FAKE_OUT/BATCH\"\n"
-            "[ -z \"${FAKE_RC+x}\" ] || printf '%s \\r\\n' \"$FAKE_RC\" > "
-            "\"$dir/ERRLEVEL.TXT\"\nexit 0\n");
+            "cp \"$dir/RUSHRUN.ARG\" \"$FAKE_OUT/ARGS\"\n"
+            "cmp -s \"$dir/RUSHRUN.COM\" \"$FAKE_HELPER\" && touch \"$FAKE_OUT/HELPER\"\n"
+            "[ -z \"$FAKE_SCR\" ] || cp \"$FAKE_SCR\" \"$dir/RUSHRUN.SCR\"\n"
+            "[ -z \"${FAKE_RC+x}\" ] || printf 'R %s 0\\r\\n' \"$FAKE_RC\" > "
+            "\"$dir/RUSHRUN.RES\"\n"
+            "[ -z \"$FAKE_RES\" ] || printf '%s\\r\\n' \"$FAKE_RES\" > \"$dir/RUSHRUN.RES\"\n"
+            "exit 0\n");
+        write_file(t / "helper.com",
+                   std::string(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE));
+        setenv("FAKE_HELPER", (t / "helper.com").c_str(), 1);
+        unsetenv("FAKE_SCR");
+        unsetenv("FAKE_RES");
         setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
         setenv("FAKE_OUT", rec.c_str(), 1);
         setenv("FAKE_RC", "0", 1);
@@ -209,10 +223,38 @@ class DosboxStart : public DosExec {
         write_script(t / ("my bbs/gt/" + name), body, false);
         return t / ("my bbs/gt/" + name);
     }
-    // The batch down to the program's line.
+    // The batch as far as its mounts: what follows is always the same.
     std::string batch_head() const {
         std::string b = read_file(rec + "/BATCH");
-        return b.substr(0, b.find("SET RUSHRC=0\r\n"));
+        return b.substr(0, b.find("CLS\r\n"));
+    }
+    // The helper's arguments as "dir|program|tail|NAME=value|...", with
+    // "|check:<file>" after the program for a file that must be there.
+    std::string helper_args() const {
+        const std::string a = read_file(rec + "/ARGS");
+        size_t i = 0;
+        auto field = [&] {
+            const size_t e = a.find('\0', i);
+            if (e == std::string::npos) {
+                i = a.size();
+                return std::string("?");
+            }
+            std::string f = a.substr(i, e - i);
+            i = e + 1;
+            return f;
+        };
+        std::string out = field();
+        out += "|" + field();
+        const std::string check = field();
+        if (!check.empty()) out += "|check:" + check;
+        if (i >= a.size()) return "?";
+        const size_t len = static_cast<unsigned char>(a[i]);
+        if (i + 2 + len > a.size() || a[i + 1 + len] != '\r') return "?";
+        out += "|" + a.substr(i + 1, len);
+        i += 2 + len;
+        while (i < a.size() && a[i] != '\0')
+            out += "|" + field();
+        return out;
     }
     std::string mount(char l, const std::string &dir) const {
         return std::string("MOUNT -u ") + l + "\r\nMOUNT " + l + " \"" + dir + "\"\r\n";
@@ -267,23 +309,39 @@ TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
     const std::string root = canon(t / "my bbs");
     dos_prog("MDRIVER.COM");
     setenv("PROMPT", "$p$g", 1);
-    setenv("RP_TEST_VAR", "50%", 1);
-    setenv("RP_BAD_VAR", "a|b", 1); // DOS would read a pipe: left out
+    // Values arrive exactly, "%", trailing blanks and pipes too; one DOS
+    // cannot hold (a line end) is left out, and says so.
+    setenv("RP_TEST_VAR", "50%OFF %PATH% %1 a|b>c  ", 1);
+    setenv("RP_BAD_VAR", "a\nb", 1);
     setenv("RUSHPOLL_DOS_ENV", "RP_TEST_VAR, NOT_SET;RP_BAD_VAR", 1);
     setenv("RUSHPOLL_DRIVE_D", (t / "my bbs/gt").c_str(), 1);
     const std::string tail = " 9:05 09:35 09:35 /Q /CC /OW /G /r:rushpoll.dat  /ZE /L20 ";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "C:\\GT\\MDRIVER.COM", tail), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     // Mapped drives are mounted whole; the program is named on the drive that
     // reaches it by the longest way in, here D.
-    EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + mount('D', root + "/gt") +
-                                "SET GTPATH=C:\\GT\\\r\nSET PROMPT=$p$g\r\n"
-                                "SET RP_TEST_VAR=50%%\r\nC:\r\nCD \\\r\nD:\\MDRIVER.COM" +
-                                tail + "\r\n");
-    const std::string batch = read_file(rec + "/BATCH");
-    EXPECT_NE(batch.find("IF ERRORLEVEL 255 SET RUSHRC=255\r\nECHO %RUSHRC% >Y:\\ERRLEVEL.TXT\r\n"),
-              std::string::npos);
+    EXPECT_EQ(read_file(rec + "/BATCH"), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) +
+                                             mount('D', root + "/gt") +
+                                             "CLS\r\nY:\r\nRUSHRUN.COM\r\n");
+    EXPECT_EQ(helper_args(),
+              "C:\\|D:\\MDRIVER.COM|" + tail +
+                  "|GTPATH=C:\\GT\\|PROMPT=$p$g|RP_TEST_VAR=50%OFF %PATH% %1 a|b>c  ");
+    EXPECT_TRUE(fs::exists(rec + "/HELPER"));
+
+    // A batch file runs in DOSBox's command interpreter, once DOS has found it.
+    dos_prog("G_UNPAK.BAT", "@ECHO OFF\r\n");
+    unsetenv("RUSHPOLL_DOS_ENV");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_system("C:\\GT\\G_UNPAK.BAT /x"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(helper_args(), "C:\\|Z:\\COMMAND.COM|check:D:\\G_UNPAK.BAT| /C D:\\G_UNPAK.BAT "
+                             "/x|GTPATH=C:\\GT\\|PROMPT=$p$g");
+    EXPECT_EQ(err, "Rushpoll: " + root +
+                       "/gt/MDRIVER.COM: RP_BAD_VAR is left out of the DOS "
+                       "environment: DOS cannot hold its value\n");
     // DOSBox: headless, no personal configuration, the scratch drive Y, the
     // batch called, then exit.
     const std::string dir = read_file(rec + "/DIR");
@@ -303,28 +361,55 @@ TEST_F(DosboxStart, DrivesEnvironmentAndProgramLine) {
 
 TEST_F(DosboxStart, GtpathAndDirectoriesDosCannotReach) {
     const std::string root = canon(t / "my bbs");
-    fs::create_directories(t / "gt");
-    fs::create_directories(t / "my bbs/gt power");
+    const std::string deep = "/level001/level002/level003/level004/level005/level006/level007";
+    for (const char *d : {"gt", "my bbs/gt power", "my bbs/GTPOWERBOARD", "my bbs/GT%1"})
+        fs::create_directories(t / d);
+    fs::create_directories(root + deep);
+    fs::create_directories(root + "/level001/level002/level003/level004/level005");
     struct Case {
-        std::string gtpath, program, expect;
+        std::string gtpath, program, mounts, args;
     } cases[] = {
         // A host GTPATH under a mapped drive keeps its drive.
-        {root + "/gt/", "C:\\GT\\MDIST.COM",
-         "SET GTPATH=C:\\GT\\\r\nC:\r\nCD \\\r\nC:\\GT\\MDIST.COM\r\n"},
+        {root + "/gt/", "C:\\GT\\MDIST.COM", "", "C:\\|C:\\GT\\MDIST.COM||GTPATH=C:\\GT\\"},
         // Under none: a letter of its own; the program is reached there too.
-        {t / "gt", t / "gt/MDIST.COM",
-         mount('X', canon(t / "gt")) + "SET GTPATH=X:\\\r\nC:\r\nCD \\\r\nX:\\MDIST.COM\r\n"},
-        // A directory DOS cannot spell (not an 8.3 name) is one more such.
-        {root + "/gt power/", root + "/gt power/MDIST.COM",
-         mount('X', root + "/gt power") + "SET GTPATH=X:\\\r\nC:\r\nCD \\\r\nX:\\MDIST.COM\r\n"},
+        {t / "gt", t / "gt/MDIST.COM", mount('X', canon(t / "gt")),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        // A directory DOS cannot spell (not an 8.3 name) is one more such,
+        // in whichever form GTPATH names it.
+        {root + "/gt power/", root + "/gt power/MDIST.COM", mount('X', root + "/gt power"),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        {"C:\\GT Power\\", "C:\\GT Power\\MDIST.COM", mount('X', root + "/gt power"),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        {"C:\\GTPOWERBOARD\\", "C:\\GTPOWERBOARD\\MDIST.COM", mount('X', root + "/GTPOWERBOARD"),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        // Longer than DOS takes: seven levels of eight; five still fit.
+        {"C:" + deep + "/", "C:" + deep + "/MDIST.COM", mount('X', root + deep),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
+        {"C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\",
+         "C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\MDIST.COM", "",
+         "C:\\|C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\MDIST.COM||"
+         "GTPATH=C:\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\"},
+        // "%" is DOS's to spell; the batch that mounts it doubles it.
+        {root + "/GT%1/", root + "/GT%1/MDIST.COM", "",
+         "C:\\|C:\\GT%1\\MDIST.COM||GTPATH=C:\\GT%1\\"},
+        {t / "GT%1", t / "GT%1/MDIST.COM", mount('X', canon(t / "GT%%1")),
+         "C:\\|X:\\MDIST.COM||GTPATH=X:\\"},
     };
+    fs::create_directories(t / "GT%1");
     for (const Case &c : cases) {
         write_script(dos_host_path(c.program), "\xb8\x00\x4c\xcd\x21", false);
         setenv("GTPATH", c.gtpath.c_str(), 1);
         setenv("FAKE_RC", "255", 1);
         EXPECT_EQ(dos_spawn(c.program, c.program, ""), 255) << c.gtpath;
-        EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + c.expect) << c.gtpath;
+        EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + c.mounts) << c.gtpath;
+        EXPECT_EQ(helper_args(), c.args) << c.gtpath;
     }
+    // A current directory DOS cannot spell gets a letter as well.
+    setenv("GTPATH", "C:\\GT\\", 1);
+    fs::current_path(root + deep);
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDIST.COM", "C:\\GT\\MDIST.COM", ""), 255);
+    EXPECT_EQ(batch_head(), "@ECHO OFF\r\nZ:\r\n" + mount('C', root) + mount('X', root + deep));
+    EXPECT_EQ(helper_args(), "X:\\|C:\\GT\\MDIST.COM||GTPATH=C:\\GT\\");
 }
 
 TEST_F(DosboxStart, ExitCodesComeBackWhole) {
@@ -341,13 +426,18 @@ TEST_F(DosboxStart, StartsThatFail) {
         const char *what;
         std::string stderr_has;
     } cases[] = {
-        {"missing",
-         "MDRIVER.COM is a DOS program and needs DOSBox, which was not found: install it "
-         "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX\n"},
+        {"missing", ": a DOS program, and DOSBox was not found: install it "
+                    "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX\n"},
         {"silent",
          "DOSBox ended (status 0) without its exit code (see " + dosbox_log_path() + ")\n"},
         {"conf", "RUSHPOLL_DOSBOX_CONF names no readable file"},
         {"tail", "its command tail cannot be given to DOS"},
+        // What the helper says of a start DOS refused.
+        {"E 8", ": DOS could not load it (not enough memory) (see "},
+        {"E 11", ": DOS could not load it (not a valid program) (see "},
+        {"E 2", ": DOS found no file C:\\GT\\MDRIVER.COM (see "},
+        {"C 3", ": DOS could not change to C:\\ (DOS error 3) (see "},
+        {"A 0", ": its start could not be handed to DOS (see "},
     };
     for (const Case &c : cases) {
         const std::string what = c.what;
@@ -355,7 +445,11 @@ TEST_F(DosboxStart, StartsThatFail) {
         if (what == "missing") setenv("RUSHPOLL_DOSBOX", (t / "nodosbox").c_str(), 1);
         if (what == "silent") unsetenv("FAKE_RC");
         if (what == "conf") setenv("RUSHPOLL_DOSBOX_CONF", (t / "no.conf").c_str(), 1);
-        if (what == "tail") tail = " /r:rushpoll.dat > NUL";
+        if (what == "tail") tail = " /r:rushpoll.dat\r\nDEL *.*";
+        if (what.size() > 1 && what[1] == ' ') {
+            unsetenv("FAKE_RC");
+            setenv("FAKE_RES", c.what, 1);
+        }
         fs::remove(rec + "/DIR");
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
@@ -373,6 +467,7 @@ TEST_F(DosboxStart, StartsThatFail) {
         }
         setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
         setenv("FAKE_RC", "0", 1);
+        unsetenv("FAKE_RES");
         unsetenv("RUSHPOLL_DOSBOX_CONF");
     }
 }
@@ -440,7 +535,7 @@ TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
          },
          "C:\\GT\\MDRIVER.COM", "DOSBox cannot mount " + canon(t / "a>b")},
         {[&] { write_script(t / "fakebox", "#!/nonexistent/sh\n"); }, "C:\\GT\\MDRIVER.COM",
-         "which did not start (" + (t / "fakebox") + ": No such file or directory)"},
+         "DOSBox did not start (" + (t / "fakebox") + ": No such file or directory)"},
     };
     for (Case &c : cases) {
         SavedEnv again(dos_env_names());
@@ -454,11 +549,11 @@ TEST_F(DosboxStart, RefusedBeforeDosboxStarts) {
         EXPECT_FALSE(fs::exists(rec + "/ARGV")) << c.says;
     }
 
-    // A disk that takes no more: the batch cannot be written.
+    // A disk that takes no more: the helper cannot be written.
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
-    small.rlim_cur = 4096;
+    small.rlim_cur = 512;
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
     testing::internal::CaptureStderr();
@@ -488,4 +583,117 @@ TEST_F(DosboxStart, EndedBySignal) {
     run_signals_arm();
     EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 128 + SIGTERM);
     EXPECT_EQ(run_signals_pending(), SIGTERM);
+}
+
+TEST_F(DosboxStart, TheScreenItLeftIsKept) {
+    dos_prog("MDRIVER.COM");
+    // 80 x 25 cells: text on rows 0, 1 and 24, attributes between.
+    std::string cells(4000, '\0');
+    for (size_t i = 1; i < cells.size(); i += 2)
+        cells[i] = 0x07;
+    auto put = [&](int row, const std::string &text) {
+        for (size_t i = 0; i < text.size(); ++i)
+            cells[row * 160 + i * 2] = text[i];
+    };
+    put(0, "MDRIVER: no carrier   ");
+    put(1, "  Giving up");
+    put(24, "\xc4\xc4 bottom");
+    write_file(t / "screen.bin", cells);
+    setenv("FAKE_SCR", (t / "screen.bin").c_str(), 1);
+    setenv("FAKE_RC", "7", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "DOSBox ran C:\\GT\\MDRIVER.COM: exit code 7\n");
+    std::string text = "MDRIVER: no carrier\r\n  Giving up\r\n";
+    for (int i = 2; i < 24; ++i)
+        text += "\r\n";
+    text += "\xc4\xc4 bottom\r\n";
+    EXPECT_EQ(read_file(t / "my bbs/gt/RUSHPOLL.SCR"), text);
+    const std::string log = read_file(t / "my bbs/gt/RUSHPOLL.DBX");
+    EXPECT_NE(log.find("exit code 7\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("screen at exit:\nMDRIVER: no carrier\n  Giving up\n\xc4\xc4 bottom\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(dosbox_screen_tail(2), (std::vector<std::string>{"  Giving up", "\xc4\xc4 bottom"}));
+    EXPECT_EQ(dosbox_screen_tail(9).size(), 3u);
+
+    // A start DOS refused: its reason, then what the screen showed.
+    put(1, "Cannot start C:\\GT\\MDRIVER.COM: DOS error 8");
+    write_file(t / "screen.bin", cells);
+    unsetenv("FAKE_RC");
+    setenv("FAKE_RES", "E 8", 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MDRIVER.COM left on the DOS screen:\nMDRIVER: no carrier\n"
+              "Cannot start C:\\GT\\MDRIVER.COM: DOS error 8\n\xe2\x94\x80\xe2\x94\x80 bottom\n");
+    EXPECT_NE(err.find("DOS could not load it (not enough memory)"), std::string::npos) << err;
+    EXPECT_NE(read_file(t / "my bbs/gt/RUSHPOLL.SCR").find("DOS error 8\r\n"), std::string::npos);
+
+    // No screen came back: nothing is left of the one before.
+    unsetenv("FAKE_SCR");
+    unsetenv("FAKE_RES");
+    setenv("FAKE_RC", "0", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dosbox_screen_tail(5).empty());
+}
+
+TEST_F(DosboxStart, CheckedBeforehand) {
+    dos_prog("MDRIVER.COM");
+    dos_prog("LONGNAME12.COM");
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\MDRIVER.COM"), "");
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\LONGNAME12.COM"),
+              "DOS cannot name the program LONGNAME12.COM");
+    setenv("RUSHPOLL_DOSBOX", (t / "nodosbox").c_str(), 1);
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\MDRIVER.COM"),
+              "a DOS program, and DOSBox was not found: install it (apt-get install dosbox) or "
+              "name it in RUSHPOLL_DOSBOX");
+    // A host program needs no DOSBox.
+    write_script(t / "my bbs/gt/HOST.COM", "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(dos_spawn_check("C:\\GT\\HOST.COM"), "");
+}
+
+TEST_F(DosboxStart, ScratchOfEndedRunsGoesOthersStay) {
+    fs::create_directories(t / "tmp");
+    setenv("TMPDIR", (t / "tmp").c_str(), 1);
+    // A process that has ended, for its id.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = "rushpoll-dosbox-" + std::to_string(gone) + "-aB3dE9";
+    const std::string alive = "rushpoll-dosbox-" + std::to_string(getppid()) + "-aB3dE9";
+    const std::string mine = "rushpoll-dosbox-" + std::to_string(getpid()) + "-aB3dE9";
+    for (const std::string &d : {dead, alive, mine, std::string("rushpoll-dosbox-x7Yz21"),
+                                 "rushpoll-dosbox-" + std::to_string(gone) + "-short",
+                                 "other-" + std::to_string(gone) + "-aB3dE9"}) {
+        fs::create_directories(t / ("tmp/" + d + "/sub"));
+        write_file(t / ("tmp/" + d + "/sub/RUSHPOLL.BAT"), "x");
+    }
+    write_file(t / ("tmp/rushpoll-dosbox-" + std::to_string(gone) + "-fILe01"), "no directory");
+    EXPECT_EQ(dosbox_remove_stale(), 1);
+    EXPECT_FALSE(fs::exists(t / ("tmp/" + dead)));
+    EXPECT_EQ(names_in(t / "tmp").size(), 6u);
+    // A DOS start clears them too, and leaves no scratch of its own.
+    fs::create_directories(t / ("tmp/" + dead));
+    dos_prog("MDRIVER.COM");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(t / ("tmp/" + dead)));
+    EXPECT_EQ(names_in(t / "tmp").size(), 6u);
+    // DOSBox's command line would read a "%" in TMPDIR: /tmp then.
+    fs::create_directories(t / "tmp%1");
+    setenv("TMPDIR", (t / "tmp%1").c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(
+        read_file(rec + "/DIR").rfind("/tmp/rushpoll-dosbox-" + std::to_string(getpid()) + "-", 0),
+        0u);
 }
