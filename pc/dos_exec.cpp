@@ -6,6 +6,7 @@
 #include "pc/dos.h"
 #include "pc/dos_names.h"
 #include "pc/dosbox.h"
+#include "pc/host_path.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -104,16 +105,8 @@ std::string find_command(const std::string &word) {
         return {};
     }
     std::vector<std::string> dirs = {""};
-    if (const char *path = std::getenv("PATH")) {
-        std::string p = path;
-        size_t i = 0;
-        while (true) {
-            size_t j = p.find(':', i);
-            dirs.push_back(p.substr(i, j == std::string::npos ? std::string::npos : j - i));
-            if (j == std::string::npos) break;
-            i = j + 1;
-        }
-    }
+    for (std::string &dir : host_path_dirs())
+        dirs.push_back(std::move(dir));
     for (const auto &dir : dirs)
         for (const auto &name : candidates(word)) {
             std::string found = dos_lookup_name_(dir, name);

@@ -7,6 +7,7 @@
 #include "pc/dos_rewrite.h"
 #include "pc/dosbox_helper.h"
 #include "pc/dosbox_text.h"
+#include "pc/host_path.h"
 #include "pc/run_signals.h"
 #include "pc/transcript.h"
 
@@ -127,18 +128,12 @@ int drive_letter_of(const std::string &dos_path) {
 
 std::string find_on_path(const std::string &name) {
     if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
-    const std::string path = env_text("PATH");
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t j = path.find(':', i);
-        if (j == std::string::npos) j = path.size();
-        std::string dir = path.substr(i, j - i);
+    for (std::string dir : host_path_dirs()) {
         if (dir.empty()) dir = ".";
         std::string full = dir + "/" + name;
         struct stat st;
         if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)
             return full;
-        i = j + 1;
     }
     return {};
 }
