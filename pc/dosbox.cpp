@@ -180,7 +180,7 @@ struct LOG_FILE {
     int fd = -1;
     LOG_FILE() {
         const std::string path = dosbox_log_path();
-        int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+        int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC;
         if (!g_log_started) flags |= O_TRUNC;
         fd = open(path.c_str(), flags, 0666);
         if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -288,6 +288,30 @@ std::string dosbox_program() {
     const std::string name =
         env_text("RUSHPOLL_DOSBOX").empty() ? "dosbox" : env_text("RUSHPOLL_DOSBOX");
     return find_on_path(name);
+}
+
+// DOSBox says that it could not open a port or a file only in its own
+// output (RUSHPOLL.DBX): a board whose own DOSBox still holds the modem
+// would otherwise poll nobody without a word. Such lines go to the
+// transcript as well.
+void say_dosbox_failures(int fd, off_t from) {
+    char buf[16 << 10];
+    const ssize_t n = pread(fd, buf, sizeof buf, from);
+    if (n <= 0) return;
+    const std::string out(buf, static_cast<size_t>(n));
+    size_t i = 0;
+    while (i < out.size()) {
+        size_t e = out.find('\n', i);
+        if (e == std::string::npos) e = out.size();
+        std::string line = out.substr(i, e - i);
+        i = e + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        std::string low = line;
+        for (char &c : low)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (low.find("could not") != std::string::npos) transcript_text("DOSBox: " + line + "\n");
+    }
 }
 
 std::string clock_text() {
@@ -545,7 +569,9 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     CHILD_IO io;
     io.out_fd = log.fd;
     io.env = &dosbox_env;
+    const off_t log_before = lseek(log.fd, 0, SEEK_END);
     const int ended = child_run(dosbox, argv, io);
+    if (log_before >= 0) say_dosbox_failures(log.fd, log_before);
     if (ended < 0) {
         const int e = errno;
         log.line(std::string("DOSBox did not start: ") + std::strerror(e));

@@ -6,6 +6,7 @@
 #include "pc/dosbox.h"
 #include "pc/dosbox_helper.h"
 #include "pc/run_signals.h"
+#include "pc/transcript.h"
 
 #include <cerrno>
 #include <csignal>
@@ -178,8 +179,8 @@ class DosboxStart : public DosExec {
   protected:
     SavedEnv more_{{"GTPATH", "PROMPT", "RUSHPOLL_DOSBOX", "RUSHPOLL_DOSBOX_CONF",
                     "RUSHPOLL_DOS_ENV", "RUSHPOLL_DOSBOX_WINDOW", "FAKE_OUT", "FAKE_RC", "FAKE_RES",
-                    "FAKE_SCR", "FAKE_HELPER", "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
-                    "TMPDIR", "RP_BAD_VAR"}};
+                    "FAKE_SCR", "FAKE_HELPER", "FAKE_SAY", "SDL_VIDEODRIVER", "DISPLAY",
+                    "WAYLAND_DISPLAY", "TMPDIR", "RP_BAD_VAR"}};
     std::string rec;
 
     DosboxStart() {
@@ -189,6 +190,7 @@ class DosboxStart : public DosExec {
             t / "fakebox",
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_OUT/ARGV\"\n"
             "env > \"$FAKE_OUT/ENV\"\necho dosbox chatter\necho more chatter >&2\n"
+            "[ -z \"$FAKE_SAY\" ] || printf '%s\\r\\n' \"$FAKE_SAY\"\n"
             "dir=$(printf '%s\\n' \"$@\" | sed -n 's/^MOUNT [A-Z] \"\\(.*\\)\"$/\\1/p')\n"
             "printf '%s' \"$dir\" > \"$FAKE_OUT/DIR\"\n"
             "cp \"$dir/RUSHPOLL.BAT\" \"$FAKE_OUT/BATCH\"\n"
@@ -204,6 +206,7 @@ class DosboxStart : public DosExec {
         setenv("FAKE_HELPER", (t / "helper.com").c_str(), 1);
         unsetenv("FAKE_SCR");
         unsetenv("FAKE_RES");
+        unsetenv("FAKE_SAY");
         setenv("RUSHPOLL_DOSBOX", (t / "fakebox").c_str(), 1);
         setenv("FAKE_OUT", rec.c_str(), 1);
         setenv("FAKE_RC", "0", 1);
@@ -418,6 +421,20 @@ TEST_F(DosboxStart, ExitCodesComeBackWhole) {
         setenv("FAKE_RC", code, 1);
         EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), std::atoi(code));
     }
+}
+
+// What DOSBox could not open (the modem's port a board's own DOSBox still
+// holds) is said in the transcript, not only in RUSHPOLL.DBX.
+TEST_F(DosboxStart, WhatDosboxCouldNotOpenIsSaid) {
+    dos_prog("MDRIVER.COM");
+    setenv("FAKE_SAY", "Serial1: Modem could not open TCP port 2323.", 1);
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    EXPECT_EQ(transcript_before_last(), "DOSBox: Serial1: Modem could not open TCP port 2323.");
+    EXPECT_EQ(transcript_last(), "DOSBox ran C:\\GT\\MDRIVER.COM: exit code 0");
+    EXPECT_TRUE(has(read_file(t / "my bbs/gt/RUSHPOLL.DBX"), "Modem could not open TCP port"));
+    unsetenv("FAKE_SAY");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), 0);
+    EXPECT_NE(transcript_before_last().rfind("DOSBox: ", 0), 0u) << transcript_before_last();
 }
 
 TEST_F(DosboxStart, StartsThatFail) {
