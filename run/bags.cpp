@@ -8,12 +8,14 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
+#include "pc/child.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
 #include "pc/run_signals.h"
 #include "run/callblock.h"
 #include "run/files.h"
+#include "run/report.h"
 #include "run/tally.h"
 
 namespace {
@@ -112,8 +114,11 @@ int run_mdist() {
     const std::string MDIST = VARS.GTP + cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
     if (!cfg_yes(CONFIG.DO_MDIST)) return 0;
     if (REC_BAG == 1 || found("\\MAILIN\\G0*.*") || found("\\MAILIN\\B0*.*")) {
+        const std::string name = cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
+        child_label(name);
         const int ret = dos_spawn(MDIST, MDIST, "");
         run_signals_check();
+        if (ret > 0) report_unexpected(name, ret);
         if (ret < 0)
             cannot_execute(
                 "\n\n\r Unable to Execute %s\n\n\r",
