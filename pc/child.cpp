@@ -140,8 +140,10 @@ bool wait_child(pid_t pid, bool run_child, const std::string &name, int *status)
             } else if (g_deadline != 0 && now_seconds() >= g_deadline) {
                 g_ended_late = name;
                 run_signals_end(CHILD_LIMIT_EXIT);
-                transcript_line(name + " still runs " + std::to_string(child_limit_minutes()) +
-                                " minutes after the run's end: it is ended");
+                const int limit = child_limit_minutes();
+                transcript_line(name + " still runs " + std::to_string(limit) +
+                                (limit == 1 ? " minute" : " minutes") +
+                                " after the run's end: it is ended");
                 kill(pid, SIGTERM);
                 stage = 1;
             }

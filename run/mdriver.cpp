@@ -52,6 +52,11 @@ std::string field_text(const char *field, size_t size) {
     return std::string(field, strnlen(field, size));
 }
 
+// MDRIVER as the run names it to the sysop.
+std::string program_name() {
+    return cfg_name(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER);
+}
+
 // An MDRIVER that returns at once gives no reason to start it again at
 // once: after the second quick 255 in a row the next start waits, longer
 // each time.
@@ -65,13 +70,14 @@ struct RESTARTS {
 
 int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const char *fmt,
                   const std::string &name, RESTARTS *restarts = nullptr) {
-    child_label(name);
+    const std::string label = program_name();
+    child_label(label);
     const uint64_t began = pc_monotonic_ms();
     const int ret = dos_spawn(MDRIV, MDRIV, driv_line);
     run_signals_check();
     if (ret < 0) cannot_execute(fmt, name, MDRIV);
     report_mdriver();
-    if (ret != 0 && ret != 255) report_unexpected(name, ret);
+    if (ret != 0 && ret != 255) report_unexpected(label, ret);
     if (restarts) {
         restarts->last_ms = pc_monotonic_ms() - began;
         restarts->quick = ret == 255 && restarts->last_ms < QUICK_MS ? restarts->quick + 1 : 0;
@@ -90,12 +96,12 @@ long seconds_to_end() {
 
 // The pause before the next start after quick 255s; it never runs past the
 // run's end, and the end check follows it.
-void pause_before_start(const std::string &name, const RESTARTS &r) {
+void pause_before_start(const RESTARTS &r) {
     if (r.quick < 2) return;
     long pause = LONGEST_PAUSE;
     if (r.quick - 2 < 4) pause = std::min<long>(FIRST_PAUSE << (r.quick - 2), LONGEST_PAUSE);
     pause = std::min(pause, seconds_to_end());
-    transcript_line(name + " returned 255 after " + std::to_string(r.last_ms / 1000) +
+    transcript_line(program_name() + " returned 255 after " + std::to_string(r.last_ms / 1000) +
                     " s; next start in " + std::to_string(pause) + " s");
     pc_sleep_ms(pause * 1000);
     times_up(false);
@@ -111,7 +117,7 @@ void recon_loop(const std::string &MDRIV) {
             report_all_reached();
             break;
         }
-        pause_before_start(name, restarts);
+        pause_before_start(restarts);
         ret = start_mdriver(MDRIV, driv_line, "\n\n\r Unable to Execute %s\n\n\r", name, &restarts);
         if (times_up(true)) ret = 0;
         if (ret == 255) {

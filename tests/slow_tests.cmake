@@ -18,6 +18,10 @@ set(rp_slow_tests
   Boards/PlanAgainstRun.PlanIsWhatTheRunDoes/
   Scenario.ReturnAfterTheEndTimeEndsWithTheLogWhole
   CommandLine.EndingTimeWithOrWithoutLeadingZero
+  Children.EndingSignalToThePidEndsTheChildAndTheRun
+  Children.KilledRushpollLeavesNoChildUnseen
+  Children.QuickFailuresAreStartedAgainAfterGrowingPauses
+  Children.UnexpectedExitCodesAreReported
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile)
 # The names as discovered (a parameterized test carries its parameter).
