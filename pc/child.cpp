@@ -120,8 +120,8 @@ std::string file_name(const std::string &path) {
 
 // Waits for `pid` with SIGCHLD blocked: sigtimedwait sleeps until it ends,
 // a signal comes (the run's handlers run meanwhile) or a timer of ours is
-// due. A child of the run is ended when the run's end signal came or its
-// deadline passed: `end_sig`, then SIGKILL after the grace.
+// due. A child of the run is ended when the run's end signal came (passed
+// on already) or its deadline passed (SIGTERM), with SIGKILL after the grace.
 bool wait_child(pid_t pid, bool run_child, const std::string &name, int *status) {
     sigset_t chld;
     sigemptyset(&chld);
