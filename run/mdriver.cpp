@@ -58,10 +58,10 @@ std::string program_name() {
 }
 
 // An MDRIVER that returns at once gives no reason to start it again at
-// once: after the second quick 255 in a row the next start waits, longer
-// each time.
+// once: after the third quick 255 in a row the next start waits, longer
+// each time (two in a row are mail from two nodes at most).
 constexpr uint64_t QUICK_MS = 5000;
-constexpr int FIRST_PAUSE = 5, LONGEST_PAUSE = 60;
+constexpr int FREE_RESTARTS = 2, FIRST_PAUSE = 5, LONGEST_PAUSE = 60;
 
 struct RESTARTS {
     int quick = 0;        // quick 255s in a row
@@ -97,9 +97,10 @@ long seconds_to_end() {
 // The pause before the next start after quick 255s; it never runs past the
 // run's end, and the end check follows it.
 void pause_before_start(const RESTARTS &r) {
-    if (r.quick < 2) return;
+    if (r.quick <= FREE_RESTARTS) return;
+    const int n = r.quick - FREE_RESTARTS - 1; // pauses before this one
     long pause = LONGEST_PAUSE;
-    if (r.quick - 2 < 4) pause = std::min<long>(FIRST_PAUSE << (r.quick - 2), LONGEST_PAUSE);
+    if (n < 4) pause = std::min<long>(FIRST_PAUSE << n, LONGEST_PAUSE);
     pause = std::min(pause, seconds_to_end());
     transcript_line(program_name() + " returned 255 after " + std::to_string(r.last_ms / 1000) +
                     " s; next start in " + std::to_string(pause) + " s");

@@ -257,9 +257,9 @@ TEST(Children, ChildLimitSetting) {
     }
 }
 
-// An MDRIVER that returns 255 at once, again and again: the first quick
-// return is started again at once, then each start waits, longer each time;
-// a signal ends the wait and the run.
+// An MDRIVER that returns 255 at once, again and again: the first two quick
+// returns are started again at once, then each start waits, longer each
+// time; a signal ends the wait and the run.
 TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
     NEED_FAKETIME();
     Board b;
@@ -268,8 +268,8 @@ TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
     Background run(b, "123/456 200/010");
     ASSERT_TRUE(wait_until([&] { return has(run.transcript(), "next start in 10 s"); }))
         << run.transcript();
-    // Three starts so far: at once, at once, after 5 s.
-    EXPECT_EQ(b.record("STARTS"), "start\nstart\nstart\n");
+    // Four starts so far: three at once, one after 5 s.
+    EXPECT_EQ(b.record("STARTS"), "start\nstart\nstart\nstart\n");
     const std::string t = run.transcript();
     const size_t five = t.find("MDRIVER.COM returned 255 after 0 s; next start in 5 s\n");
     const size_t ten = t.find("MDRIVER.COM returned 255 after 0 s; next start in 10 s\n");
@@ -279,7 +279,7 @@ TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
     run_shell("kill -TERM " + run.pid);
     ASSERT_TRUE(wait_until([&] { return run.ended(); })) << run.transcript();
     EXPECT_EQ(run.status(), "143");
-    EXPECT_EQ(b.record("STARTS"), "start\nstart\nstart\n");
+    EXPECT_EQ(b.record("STARTS"), "start\nstart\nstart\nstart\n");
     expect_log_back(b, "pauses");
 }
 
