@@ -72,11 +72,13 @@ int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const 
                   const std::string &name, RESTARTS *restarts = nullptr) {
     const std::string label = program_name();
     child_label(label);
+    run_signals_check(); // an end noted already: nothing starts
     const uint64_t began = pc_monotonic_ms();
     const int ret = dos_spawn(MDRIV, MDRIV, driv_line);
+    // A start that a signal or the limit ended ran all the same.
+    if (ret >= 0) report_mdriver();
     run_signals_check();
     if (ret < 0) cannot_execute(fmt, name, MDRIV);
-    report_mdriver();
     if (ret != 0 && ret != 255) report_unexpected(label, ret);
     if (restarts) {
         restarts->last_ms = pc_monotonic_ms() - began;

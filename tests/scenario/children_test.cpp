@@ -8,8 +8,11 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board.h"
 
@@ -215,6 +218,7 @@ TEST(Children, ChildPastTheLimitIsEndedWithExitCode11) {
     EXPECT_TRUE(has(run.transcript(), "Run ended: MDRIVER.COM still ran 1 minute after the "
                                       "run's end (11:30) and was ended\n"))
         << run.transcript();
+    EXPECT_TRUE(has(run.transcript(), "MDRIVER started 1 time,")) << run.transcript();
     expect_log_back(b, "limit");
 }
 
@@ -270,12 +274,16 @@ TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
         << run.transcript();
     // Four starts so far: three at once, one after 5 s.
     EXPECT_EQ(b.record("STARTS"), "start\nstart\nstart\nstart\n");
-    const std::string t = run.transcript();
-    const size_t five = t.find("MDRIVER.COM returned 255 after 0 s; next start in 5 s\n");
-    const size_t ten = t.find("MDRIVER.COM returned 255 after 0 s; next start in 10 s\n");
-    EXPECT_NE(five, std::string::npos) << t;
-    EXPECT_LT(five, ten) << t;
-    EXPECT_EQ(t.find("MDRIVER.COM returned 255"), five) << t;
+    // The pause lines, in order ("after 0 s" unless the machine is slow).
+    std::vector<std::string> pauses;
+    std::istringstream lines(run.transcript());
+    for (std::string line; std::getline(lines, line);)
+        if (has(line, "next start"))
+            pauses.push_back(std::regex_replace(line, std::regex("after [0-4] s;"), "after N s;"));
+    EXPECT_EQ(pauses,
+              (std::vector<std::string>{"MDRIVER.COM returned 255 after N s; next start in 5 s",
+                                        "MDRIVER.COM returned 255 after N s; next start in 10 s"}))
+        << run.transcript();
     run_shell("kill -TERM " + run.pid);
     ASSERT_TRUE(wait_until([&] { return run.ended(); })) << run.transcript();
     EXPECT_EQ(run.status(), "143");
