@@ -20,11 +20,13 @@ int g_shared = -1; // read-only, inherited by the run's children: the flock
 void put_text(const std::string &text) {
     if (g_record < 0) return;
     // The lock does not depend on the text: a failed write changes nothing.
-    if (ftruncate(g_record, 0) != 0) return;
+    // Written over the old text, then cut to length: a reader never finds
+    // the file empty.
     ssize_t w;
     do {
         w = pwrite(g_record, text.data(), text.size(), 0);
     } while (w < 0 && errno == EINTR);
+    if (w == static_cast<ssize_t>(text.size()) && ftruncate(g_record, w) != 0) return;
 }
 
 void read_holder(int fd, DOS_LOCK_HOLDER *holder) {

@@ -23,11 +23,13 @@ TEST_F(Child, LockIsKeptByTheRunsChildrenAlone) {
     const std::string me = std::to_string(getpid());
     EXPECT_EQ(read_file(lock), "rushpoll " + me + "\n");
     const std::string fd = std::to_string(dos_lock_fd());
-    const std::vector<std::string> args = {"sh", "-c",
-                                           "[ -e /proc/$$/fd/" + fd + " ] || exit 10\n(echo x >&" +
-                                               fd + ") 2>/dev/null && exit 11\necho $$ >'" +
-                                               (t / "pid") + "'\ncat '" + lock + "' >'" +
-                                               (t / "seen") + "'\n"};
+    // The file names the child just after it has started.
+    const std::string script = "[ -e /proc/$$/fd/" + fd + " ] || exit 10\n(echo x >&" + fd +
+                               ") 2>/dev/null && exit 11\necho $$ >'" + (t / "pid") +
+                               "'\nfor i in $(seq 100); do\n    grep -q \"child $$ \" '" + lock +
+                               "' && break\n    sleep 0.05\ndone\ncat '" + lock + "' >'" +
+                               (t / "seen") + "'\n";
+    const std::vector<std::string> args = {"sh", "-c", script};
     // The editor's shell, say: nothing of the lock.
     EXPECT_EQ(child_run("/bin/sh", args), 10);
     run_signals_arm();
