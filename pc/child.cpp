@@ -195,9 +195,6 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     sigprocmask(SIG_BLOCK, &chld, &old_mask);
-    // No handler of ours may run in the child while it shares our memory.
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &waiting);
 
     START s{exe.c_str(), argv.data(), io.env ? envp.data() : environ,
             io.out_fd,   run_child,   run_child ? dos_lock_fd() : -1,
@@ -205,6 +202,9 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
 
     std::fflush(nullptr);
     face_before_child();
+    // No handler of ours may run in the child while it shares our memory.
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &waiting);
     const pid_t pid = vfork();
     if (pid == 0) exec_child(&s);
     int spawn_error = pid < 0 ? errno : s.error;
