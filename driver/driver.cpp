@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "config/cnf_text.h"
@@ -9,6 +10,7 @@
 #include "editor/editor.h"
 #include "messages/messages.h"
 #include "pc/bios.h"
+#include "pc/child.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_lock.h"
@@ -194,24 +196,30 @@ int plan(bool run, const START_STATE &st) {
     return 0;
 }
 
-// One Rushpoll per GT Power directory: a second start changes nothing.
+// One Rushpoll per GT Power directory: a second start changes nothing,
+// nor does one beside a program an ended run left running.
 void lock_gt_directory() {
     const std::string dir = VARS.GTP + "KORVALE";
     if (!dos_exists(dir)) dos_mkdir(dir);
-    long holder = 0;
+    DOS_LOCK_HOLDER holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
     // Alone here: what a killed save of the configuration left goes.
     if (locked == 0) dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
     if (locked != 1) return;
-    if (holder > 0)
+    if (holder.rushpoll > 0)
         std::fprintf(stderr,
                      "Another Rushpoll (process %ld) is working in this GT Power "
                      "directory (%s); this one ends without touching it\n",
-                     holder, VARS.GTP.c_str());
+                     holder.rushpoll, VARS.GTP.c_str());
+    else if (holder.child > 0)
+        std::fprintf(stderr,
+                     "%s (process %ld), started by a Rushpoll run that has ended, still runs "
+                     "in this GT Power directory (%s); this one ends without touching it\n",
+                     holder.name.c_str(), holder.child, VARS.GTP.c_str());
     else
         std::fprintf(stderr,
-                     "Another Rushpoll is working in this GT Power directory (%s); this "
-                     "one ends without touching it\n",
+                     "Another Rushpoll, or a program one started, is working in this GT Power "
+                     "directory (%s); this one ends without touching it\n",
                      VARS.GTP.c_str());
     dos_exit(7);
 }
@@ -273,6 +281,13 @@ int rushpoll_main(int argc, char **argv) {
             print_usage(stderr);
             return 9;
         }
+    }
+    if (child_limit_minutes() < 0) {
+        std::fprintf(stderr,
+                     "RUSHPOLL_CHILD_LIMIT=%s is not a number of minutes (0 to 9999; 0: no "
+                     "limit)\n",
+                     std::getenv("RUSHPOLL_CHILD_LIMIT"));
+        return 9;
     }
     pc_machine_init();
     // A plan shows nothing on the terminal and writes no log.

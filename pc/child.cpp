@@ -1,19 +1,28 @@
 #include "pc/child.h"
 
+#include "pc/clock.h"
+#include "pc/dos_lock.h"
 #include "pc/face.h"
 #include "pc/run_signals.h"
+#include "pc/transcript.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 volatile sig_atomic_t g_interrupt = 0;
+std::string g_label;
+std::string g_ended_late;
+long long g_deadline = 0; // seconds as seconds_of gives them; 0: none
 
 void note_interrupt(int sig) {
     g_interrupt = sig;
@@ -27,40 +36,149 @@ std::vector<char *> c_strings(const std::vector<std::string> &strings) {
     return v;
 }
 
-struct SpawnSetup {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    bool ok = false;
-    SpawnSetup() {
-        ok = posix_spawnattr_init(&attr) == 0;
-        if (ok && posix_spawn_file_actions_init(&actions) != 0) {
-            posix_spawnattr_destroy(&attr);
-            ok = false;
-        }
-    }
-    ~SpawnSetup() {
-        if (!ok) return;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
+// Seconds since 1970-01-01 of a date and time of the program's clock.
+long long seconds_of(int y, int m, int d, long long second_of_day) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return (era * 146097 + doe - 719468) * 86400 + second_of_day;
+}
+
+long long now_seconds() {
+    const PcDateTime t = pc_now();
+    return seconds_of(t.year, t.month, t.day, t.hour * 3600LL + t.minute * 60 + t.second);
+}
+
+uint64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// What the child does between vfork and exec, all of it prepared before.
+struct START {
+    const char *exe;
+    char *const *argv;
+    char *const *envp;
+    int out_fd;
+    bool run_child;
+    int lock_fd; // -1: none to keep
+    pid_t parent;
+    const sigset_t *mask;
+    volatile int error; // written by the child when exec fails
 };
+
+// Runs in the child that shares our memory until exec: system calls only,
+// and nothing of ours is written but `error`.
+[[noreturn]] void exec_child(START *s) {
+    if (s->run_child) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // We died before the line above: nobody would end this child.
+        if (getppid() != s->parent) _exit(127);
+        if (s->lock_fd >= 0) fcntl(s->lock_fd, F_SETFD, 0);
+    }
+    if (s->out_fd >= 0) {
+        const int nul = open("/dev/null", O_RDONLY);
+        if (nul < 0) {
+            s->error = errno;
+            _exit(127);
+        }
+        if (nul != 0) {
+            dup2(nul, 0);
+            close(nul);
+        }
+        for (int fd : {1, 2})
+            if (s->out_fd == fd)
+                fcntl(fd, F_SETFD, 0);
+            else
+                dup2(s->out_fd, fd);
+    }
+    // Our handlers are no child's: caught signals go back to the default
+    // (one we ignore, as nohup asks, stays ignored), and a broken pipe,
+    // which we ignore, is the child's to die of.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) != 0) continue;
+        if (sig == SIGPIPE || (now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL))
+            sigaction(sig, &dfl, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, s->mask, nullptr);
+    execve(s->exe, s->argv, s->envp);
+    s->error = errno;
+    _exit(127);
+}
+
+std::string file_name(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Waits for `pid` with SIGCHLD blocked: sigtimedwait sleeps until it ends,
+// a signal comes (the run's handlers run meanwhile) or a timer of ours is
+// due. A child of the run is ended when the run's end signal came (passed
+// on already) or its deadline passed (SIGTERM), with SIGKILL after the grace.
+bool wait_child(pid_t pid, bool run_child, const std::string &name, int *status) {
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    int stage = 0; // 0 running, 1 asked to end, 2 killed
+    uint64_t kill_at = 0;
+    for (;;) {
+        const pid_t w = waitpid(pid, status, WNOHANG);
+        if (w == pid) return true;
+        if (w < 0 && errno != EINTR) return false;
+        const uint64_t now = monotonic_ms();
+        if (run_child && stage == 0) {
+            // The run's handler passed the signal on (or the terminal did).
+            if (run_signals_pending()) {
+                stage = 1;
+            } else if (g_deadline != 0 && now_seconds() >= g_deadline) {
+                g_ended_late = name;
+                run_signals_end(CHILD_LIMIT_EXIT);
+                const int limit = child_limit_minutes();
+                transcript_line(name + " still runs " + std::to_string(limit) +
+                                (limit == 1 ? " minute" : " minutes") +
+                                " after the run's end: it is ended");
+                kill(pid, SIGTERM);
+                stage = 1;
+            }
+            if (stage == 1) kill_at = now + CHILD_GRACE_SECONDS * 1000u;
+        }
+        if (stage == 1 && now >= kill_at) {
+            transcript_line(name + " did not end within " + std::to_string(CHILD_GRACE_SECONDS) +
+                            " s of its end signal: it is killed");
+            kill(pid, SIGKILL);
+            stage = 2;
+        }
+        long wait_ms = -1;
+        if (stage == 1)
+            wait_ms = static_cast<long>(kill_at - now);
+        else if (stage == 0 && run_child && g_deadline != 0)
+            wait_ms = 1000; // the clock may be set forward meanwhile
+        timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000};
+        sigtimedwait(&chld, nullptr, wait_ms < 0 ? nullptr : &ts);
+    }
+}
 
 } // namespace
 
 int child_run(const std::string &exe, const std::vector<std::string> &args, const CHILD_IO &io) {
-    SpawnSetup setup;
-    if (!setup.ok) {
-        errno = ENOMEM;
-        return -1;
-    }
+    const bool run_child = run_signals_armed();
+    const std::string name = g_label.empty() ? file_name(exe) : g_label;
+    g_label.clear();
+    // The run is ending already: nothing more starts.
+    if (run_child && run_signals_pending()) return 256 + run_signals_pending();
     std::vector<char *> argv = c_strings(args);
     std::vector<char *> envp;
     if (io.env) envp = c_strings(*io.env);
 
     // Interrupts are the child's; we only note them (one we ignore stays
-    // ignored).
+    // ignored). In a run SIGINT keeps the run's handler, which passes it on.
     struct sigaction note {};
     note.sa_handler = note_interrupt;
     sigemptyset(&note.sa_mask);
@@ -70,46 +188,39 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
     }, old_quit{};
     sigaction(SIGINT, nullptr, &old_int);
     sigaction(SIGQUIT, nullptr, &old_quit);
-    sigaction(SIGINT, old_int.sa_handler == SIG_IGN ? &ign : &note, nullptr);
+    if (!run_child) sigaction(SIGINT, old_int.sa_handler == SIG_IGN ? &ign : &note, nullptr);
     sigaction(SIGQUIT, old_quit.sa_handler == SIG_IGN ? &ign : &note, nullptr);
     g_interrupt = 0;
-    sigset_t chld, old_mask;
+    sigset_t chld, old_mask, all, waiting;
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     sigprocmask(SIG_BLOCK, &chld, &old_mask);
 
-    // The child gets back what we had before: our mask, and the default
-    // for each interrupt we did not ignore ourselves (nohup stays nohup).
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-    if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-    // We ignore a broken pipe ourselves; a child expects the default.
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setsigmask(&setup.attr, &old_mask);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (io.out_fd >= 0) {
-        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&setup.actions, io.out_fd, 1);
-        posix_spawn_file_actions_adddup2(&setup.actions, io.out_fd, 2);
-    }
+    START s{exe.c_str(), argv.data(), io.env ? envp.data() : environ,
+            io.out_fd,   run_child,   run_child ? dos_lock_fd() : -1,
+            getpid(),    &old_mask,   0};
 
     std::fflush(nullptr);
     face_before_child();
-    pid_t pid = -1;
-    const int spawn_error = posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, argv.data(),
-                                        io.env ? envp.data() : environ);
+    // No handler of ours may run in the child while it shares our memory.
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &waiting);
+    const pid_t pid = vfork();
+    if (pid == 0) exec_child(&s);
+    int spawn_error = pid < 0 ? errno : s.error;
     int status = 0;
     bool waited = false;
-    if (spawn_error == 0) {
+    if (pid > 0 && spawn_error != 0) {
+        // It never ran: reap it.
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    } else if (pid > 0) {
         run_signals_child(pid);
-        pid_t w;
-        do {
-            w = waitpid(pid, &status, 0);
-        } while (w < 0 && errno == EINTR);
+        if (run_child) dos_lock_child(pid, name);
+        sigprocmask(SIG_SETMASK, &waiting, nullptr);
+        waited = wait_child(pid, run_child, name, &status);
         run_signals_child(0);
-        waited = w == pid;
+        if (run_child) dos_lock_child(0, "");
     }
 
     sigaction(SIGINT, &old_int, nullptr);
@@ -131,4 +242,33 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
 
 int child_interrupt() {
     return g_interrupt;
+}
+
+void child_label(const std::string &name) {
+    g_label = name;
+}
+
+int child_limit_minutes() {
+    const char *v = std::getenv("RUSHPOLL_CHILD_LIMIT");
+    if (!v || !*v) return 10;
+    int n = 0;
+    for (const char *p = v; *p; ++p) {
+        if (*p < '0' || *p > '9' || p - v >= 4) return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
+void child_run_ends(int end_minute) {
+    const int limit = child_limit_minutes();
+    if (end_minute < 0 || limit <= 0) {
+        g_deadline = 0;
+        return;
+    }
+    const PcDateTime t = pc_now();
+    g_deadline = seconds_of(t.year, t.month, t.day, (end_minute + limit) * 60LL);
+}
+
+const std::string &child_ended_late() {
+    return g_ended_late;
 }

@@ -10,6 +10,7 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
+#include "pc/child.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
@@ -18,6 +19,7 @@
 #include "run/callblock.h"
 #include "run/daylog.h"
 #include "run/files.h"
+#include "run/report.h"
 #include "run/tally.h"
 
 namespace {
@@ -92,8 +94,11 @@ int run_mdist() {
     const std::string MDIST = VARS.GTP + cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
     if (!cfg_yes(CONFIG.DO_MDIST)) return 0;
     if (REC_BAG == 1 || found("\\MAILIN\\G0*.*") || found("\\MAILIN\\B0*.*")) {
+        const std::string name = cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
+        child_label(name);
         const int ret = dos_spawn(MDIST, MDIST, "");
         run_signals_check();
+        if (ret > 0) report_unexpected(name, ret);
         if (ret < 0)
             cannot_execute(
                 "\n\n\r Unable to Execute %s\n\n\r",

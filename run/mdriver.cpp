@@ -1,15 +1,20 @@
 #include "run/mdriver.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "config/config.h"
 #include "messages/messages.h"
+#include "pc/child.h"
+#include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
 #include "pc/run_signals.h"
+#include "pc/transcript.h"
 #include "run/bags.h"
 #include "run/callblock.h"
 #include "run/daylog.h"
@@ -47,30 +52,84 @@ std::string field_text(const char *field, size_t size) {
     return std::string(field, strnlen(field, size));
 }
 
+// MDRIVER as the run names it to the sysop.
+std::string program_name() {
+    return cfg_name(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER);
+}
+
+// An MDRIVER that returns at once gives no reason to start it again at
+// once: after the third quick 255 in a row the next start waits, longer
+// each time (two in a row are mail from two nodes at most).
+constexpr uint64_t QUICK_MS = 5000;
+constexpr int FREE_RESTARTS = 2, FIRST_PAUSE = 5, LONGEST_PAUSE = 60;
+
+struct RESTARTS {
+    int quick = 0;        // quick 255s in a row
+    uint64_t last_ms = 0; // how long the last start ran
+};
+
 int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const char *fmt,
-                  const std::string &name) {
+                  const std::string &name, RESTARTS *restarts = nullptr) {
+    const std::string label = program_name();
+    child_label(label);
+    run_signals_check(); // an end noted already: nothing starts
+    const uint64_t began = pc_monotonic_ms();
     const int ret = dos_spawn(MDRIV, MDRIV, driv_line);
+    // A start that a signal or the limit ended ran all the same.
+    if (ret >= 0) report_mdriver();
     run_signals_check();
     if (ret < 0) cannot_execute(fmt, name, MDRIV);
-    report_mdriver();
+    if (ret != 0 && ret != 255) report_unexpected(label, ret);
+    if (restarts) {
+        restarts->last_ms = pc_monotonic_ms() - began;
+        restarts->quick = ret == 255 && restarts->last_ms < QUICK_MS ? restarts->quick + 1 : 0;
+    }
     return ret;
+}
+
+// The seconds until the run's end has passed (the minute of `end` is over).
+long seconds_to_end() {
+    TIME_OF_DAY now;
+    gettime(&now);
+    const long left = (end.ti_hour * 60L + end.ti_min + 1) * 60 -
+                      (now.ti_hour * 3600L + now.ti_min * 60L + now.ti_sec);
+    return left > 0 ? left : 0;
+}
+
+// The pause before the next start after quick 255s; it never runs past the
+// run's end, and the end check follows it.
+void pause_before_start(const RESTARTS &r) {
+    if (r.quick <= FREE_RESTARTS) return;
+    const int n = r.quick - FREE_RESTARTS - 1; // pauses before this one
+    long pause = LONGEST_PAUSE;
+    if (n < 4) pause = std::min<long>(FIRST_PAUSE << n, LONGEST_PAUSE);
+    pause = std::min(pause, seconds_to_end());
+    transcript_line(program_name() + " returned 255 after " + std::to_string(r.last_ms / 1000) +
+                    " s; next start in " + std::to_string(pause) + " s");
+    pc_sleep_ms(pause * 1000);
+    times_up(false);
 }
 
 void recon_loop(const std::string &MDRIV) {
     const std::string name = upper(field_text(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER));
     int ret = 255;
+    RESTARTS restarts;
     while (ret == 255) {
         const std::string driv_line = mdriver_args(true);
         if (chk_allcalled() == 1) {
             report_all_reached();
             break;
         }
-        ret = start_mdriver(MDRIV, driv_line, "\n\n\r Unable to Execute %s\n\n\r", name);
+        pause_before_start(restarts);
+        ret = start_mdriver(MDRIV, driv_line, "\n\n\r Unable to Execute %s\n\n\r", name, &restarts);
         if (times_up(true)) ret = 0;
         if (ret == 255) {
             REC_BAG = 1;
-            if (dos_system("G_UNPAK.BAT") >= 0) ++TALLY.gunpak;
+            child_label("G_UNPAK.BAT");
+            const int unpak = dos_system("G_UNPAK.BAT");
+            if (unpak >= 0) ++TALLY.gunpak;
             run_signals_check();
+            if (unpak > 0) report_unexpected("G_UNPAK.BAT", unpak);
             times_up(false);
             ret = chk_allcalled();
             if (ret == 0) ret = 255;
@@ -160,6 +219,10 @@ int edit_level() {
 
 void run_mdriv() {
     set_mail_drive();
+    // A child still running well after the run's end is ended (24:00 when
+    // the run has no end of its own).
+    const int end_minute = end.ti_hour * 60 + end.ti_min;
+    child_run_ends(end_minute == 0 ? 24 * 60 : end_minute);
     const std::string MDRIV = VARS.GTP + cfg_name(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER);
     if (cfg_yes(CONFIG.DO_RECON))
         recon_loop(MDRIV);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "pc/child.h"
 #include "pc/cp437.h"
 #include "run/address.h"
 #include "run/bags.h"
@@ -126,5 +127,11 @@ std::string plan_text() {
 void print_plan() {
     const std::string text = plan_text();
     std::fputs(text.c_str(), stdout);
+    const int limit = child_limit_minutes();
+    if (limit > 0)
+        std::printf("Children are ended %d minute%s after the run's end\n", limit,
+                    limit == 1 ? "" : "s");
+    else
+        std::printf("Children are not ended after the run's end\n");
     std::fflush(stdout);
 }

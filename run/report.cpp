@@ -7,7 +7,9 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
+#include "pc/child.h"
 #include "pc/dos.h"
+#include "pc/dosbox.h"
 #include "pc/transcript.h"
 #include "run/address.h"
 #include "run/bags.h"
@@ -29,6 +31,7 @@ struct REPORT {
     char why_priority = '1';
     bool reached[40] = {};
     std::string when[40];
+    std::vector<std::string> unexpected; // what report_unexpected noted
 };
 REPORT R;
 
@@ -104,6 +107,14 @@ bool any_absolute() {
 std::string why_text(int exit_code) {
     if (exit_code >= 128) return "ended by " + signal_name(exit_code - 128);
     if (exit_code == 5) return "the ending time given with /T: had passed";
+    if (exit_code == CHILD_LIMIT_EXIT && !child_ended_late().empty()) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02d:%02d", end.ti_hour, end.ti_min);
+        const int limit = child_limit_minutes();
+        return child_ended_late() + " still ran " + std::to_string(limit) +
+               (limit == 1 ? " minute" : " minutes") + " after the run's end (" + t +
+               ") and was ended";
+    }
     switch (R.why) {
     case WHY::all_reached:
         return std::string("all tagged nodes of priority ") + R.why_priority + " were reached";
@@ -166,6 +177,18 @@ void report_mdriver() {
     }
 }
 
+void report_unexpected(const std::string &name, int code) {
+    const std::vector<std::string> screen = dosbox_screen_tail(5);
+    std::string line = name + " returned " + std::to_string(code);
+    if (!screen.empty()) line += "; its screen ended with:";
+    transcript_line(line);
+    R.unexpected.push_back(line);
+    for (const std::string &row : screen) {
+        transcript_line("  " + row);
+        R.unexpected.push_back("  " + row);
+    }
+}
+
 void report_all_reached() {
     R.why = WHY::all_reached;
     R.why_priority = static_cast<char>(VARS.PRIORITY);
@@ -216,6 +239,7 @@ std::vector<std::string> report_lines(int exit_code) {
     }
     lines.push_back("MDRIVER started " + times(TALLY.mdriver) + ", G_UNPAK.BAT run " +
                     times(TALLY.gunpak) + ", MDIST run " + times(TALLY.mdist));
+    lines.insert(lines.end(), R.unexpected.begin(), R.unexpected.end());
     return lines;
 }
 

@@ -17,6 +17,10 @@ void report_begin();
 // now lists. During absolute calling the program writes that log itself, so
 // only the nodes of the CALL WINDOWS block MDRIVER was given count then.
 void report_mdriver();
+// A program of the run returned `code`, which the run does not expect of it
+// (MDRIVER: neither 0 nor 255; G_UNPAK.BAT, MDIST: not 0): notes it, with
+// the last lines its DOS screen showed, in the transcript and for the report.
+void report_unexpected(const std::string &name, int code);
 // Why the run is ending, noted where the run decides it.
 void report_all_reached();  // every tagged node of the priority was reached
 void report_calling_done(); // every priority called (and absolute calling over)

@@ -23,6 +23,10 @@ set(rp_slow_tests
   AbsoluteLog.BagCalledAgainAndASecondRunTheSameDay
   AbsoluteLog.ReachedEarlierWithABagStillWaitingIsCalledAgain
   AbsoluteLog.KilledInTheAbsolutePhase
+  Children.EndingSignalToThePidEndsTheChildAndTheRun
+  Children.KilledRushpollLeavesNoChildUnseen
+  Children.QuickFailuresAreStartedAgainAfterGrowingPauses
+  Children.UnexpectedExitCodesAreReported
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile)
 # The names as discovered (a parameterized test carries its parameter).
