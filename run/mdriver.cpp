@@ -14,6 +14,7 @@
 #include "run/callblock.h"
 #include "run/daylog.h"
 #include "run/files.h"
+#include "run/gunpak.h"
 #include "run/report.h"
 #include "run/tally.h"
 #include "run/times.h"
@@ -69,7 +70,7 @@ void recon_loop(const std::string &MDRIV) {
         if (times_up(true)) ret = 0;
         if (ret == 255) {
             REC_BAG = 1;
-            if (dos_system("G_UNPAK.BAT") >= 0) ++TALLY.gunpak;
+            if (run_gunpak() >= 0) ++TALLY.gunpak;
             run_signals_check();
             times_up(false);
             ret = chk_allcalled();
