@@ -204,25 +204,36 @@ TEST(PlanNotes, StartsThatAreNoRun) {
         void (*prepare)(Board &);
         const char *args;
         const char *says;
+        int status; // the run's own
     } cases[] = {
         {"no configuration file",
          [](Board &b) { std::filesystem::remove(b.gt("KORVALE/RUSHPOLL.CNF")); }, "--plan 104/004",
-         "yet; a start without --plan creates the file and opens the settings form\n"},
+         "yet; a start without --plan creates the file and opens the settings form\n", 10},
         {"older version",
          [](Board &b) {
              std::string bytes = b.file("KORVALE/RUSHPOLL.CNF");
              bytes[1004 * 4] = 100; // configuration 5
              b.put("KORVALE/RUSHPOLL.CNF", bytes);
          },
-         "--plan 104/004", "is of an older version; a start without --plan updates it first\n"},
+         "--plan 104/004", "is of an older version; a start without --plan updates it first\n", 0},
+        {"cut short before configuration 2",
+         [](Board &b) { b.put("KORVALE/RUSHPOLL.CNF", b.file("KORVALE/RUSHPOLL.CNF").substr(0, 1500)); },
+         "--plan 104/004",
+         "/KORVALE/RUSHPOLL.CNF is cut short: 1500 bytes, not the 9036 of nine configurations; "
+         "configuration 2 and those after it are missing. A start saves only the configuration it "
+         "uses; --import writes all nine\n",
+         0},
+        {"cut short in configuration 1",
+         [](Board &b) { b.put("KORVALE/RUSHPOLL.CNF", b.file("KORVALE/RUSHPOLL.CNF").substr(0, 600)); },
+         "--plan 104/004", "/KORVALE/RUSHPOLL.CNF is cut short: 600 bytes", 10},
         {"no node argument", [](Board &) {}, "--plan /C1",
-         "No node is tagged: rushpoll would open the editor\n"},
+         "No node is tagged: rushpoll would open the editor\n", 6},
         {"all reached today",
          [](Board &b) {
              b.put("GTNET.LOG", dos_text("12-20" + std::string(9, ' ') + "CONNECT 2400\n" +
                                          std::string(16, ' ') + "HOST ID: 104/004\n"));
          },
-         "--plan /NC", "Every configured node was reached today: no run\n"},
+         "--plan /NC", "Every configured node was reached today: no run\n", 0},
     };
     for (const Case &c : cases) {
         Board b;
@@ -235,7 +246,7 @@ TEST(PlanNotes, StartsThatAreNoRun) {
         r.status = run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " + c.args +
                                  " </dev/null 2>" + err,
                              &r.out);
-        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(snapshot(b), before) << c.what;
     }
