@@ -1,5 +1,6 @@
 #include "run/gunpak.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -68,11 +69,16 @@ std::string in_dir(const std::string &dir) {
 std::string find_gunpak(std::vector<std::string> *looked) {
     std::vector<std::string> dirs = {mail_drive_dir(), dos_host_path(VARS.GTP)};
     if (const char *path = dos_getenv("PATH"))
+        // Absolute host directories only: the DOS PATH shares the variable.
         for (const std::string &dir : split(path, ":"))
-            if (dir.find(';') == std::string::npos) dirs.push_back(dir);
+            if (dir[0] == '/' && dir.find(';') == std::string::npos) dirs.push_back(dir);
     for (const std::string &dir : dos_path_dirs())
         dirs.push_back(dir);
-    for (const std::string &dir : dirs) {
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        const std::string &dir = dirs[i];
+        if (std::find(dirs.begin(), dirs.begin() + static_cast<long>(i), dir) !=
+            dirs.begin() + static_cast<long>(i))
+            continue;
         if (looked) looked->push_back(dir);
         if (const std::string found = in_dir(dir); !found.empty()) return found;
     }

@@ -135,7 +135,9 @@ std::string program_line(const char *what, const std::string &path, bool fatal, 
     const std::string why = dos_spawn_check(path);
     if (why.empty()) return std::string(what) + ": " + shown(host);
     if (fatal) *code = 3;
-    return std::string(what) + " cannot start: " + shown((host.empty() ? path : host) + ": " + why);
+    return std::string(what) + " cannot start: " +
+           shown((host.empty() ? path : host) + ": " + why +
+                 (fatal ? "; the run would end there with exit code 3" : ""));
 }
 
 bool dos_dir_exists(const std::string &dos_path) {
@@ -151,7 +153,7 @@ std::string plan_needs(int *code) {
     out += program_line("MDRIVER", VARS.GTP + cfg_name(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER), true,
                         code);
     if (cfg_yes(CONFIG.DO_MDIST))
-        out += program_line("MDIST, when mail came in",
+        out += program_line("MDIST (when mail came in)",
                             VARS.GTP + cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST), true, code);
     else
         out += "MDIST: not run (DO_MDIST is not Y)\n";
@@ -162,10 +164,10 @@ std::string plan_needs(int *code) {
             std::string where;
             for (const std::string &dir : looked)
                 where += (where.empty() ? "" : ", ") + dir;
-            out += shown("G_UNPAK.BAT, after mail: not found (looked in " + where +
+            out += shown("G_UNPAK.BAT (after mail): not found (looked in " + where +
                          "); the run goes on without it\n");
         } else {
-            out += program_line("G_UNPAK.BAT, after mail", found, false, code);
+            out += program_line("G_UNPAK.BAT (after mail)", found, false, code);
         }
     }
     const int letter = std::toupper(static_cast<unsigned char>(CONFIG.MAIL_DISK[0]));

@@ -18,6 +18,8 @@ set(rp_slow_tests
   Boards/PlanAgainstRun.PlanIsWhatTheRunDoes/
   Scenario.ReturnAfterTheEndTimeEndsWithTheLogWhole
   CommandLine.EndingTimeWithOrWithoutLeadingZero
+  PlanCodes.PlanEndsAsTheRunEnds
+  GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile)
 # The names as discovered (a parameterized test carries its parameter).

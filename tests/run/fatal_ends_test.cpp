@@ -85,7 +85,7 @@ TEST(FatalEnds, RunLogThatCannotBeRewrittenForAbsoluteCalling) {
     EXPECT_EXIT(console_to(b.out, [] { chk_absolute(); }), ::testing::ExitedWithCode(2), "");
     // The day's log stays set aside: the run's log cannot be read either.
     EXPECT_NE(b.console().find("Error Opening " + b.gt + "GTNETDAY.LOG\n" + b.gt +
-                                     "GTNETDAY.LOG: Is a directory\n"),
+                               "GTNETDAY.LOG: Is a directory\n"),
               std::string::npos)
         << b.console();
     // Nothing was written to the block.
@@ -97,8 +97,8 @@ TEST(FatalEnds, BuildRteOpeningTexts) {
     const std::string out = b.dir / "console.out";
     b.node(0, "123456", '1');
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + b.gt + "ROUTING.BBS\n" +
-                                              b.gt + "ROUTING.BBS: No such file or directory\n"))
+    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + b.gt + "ROUTING.BBS\n" + b.gt +
+                                              "ROUTING.BBS: No such file or directory\n"))
         << read_file(out);
 
     b.put("ROUTING.BBS", "");
@@ -113,9 +113,8 @@ TEST(FatalEnds, GtnetLogText) {
     RunBoard b;
     const std::string out = b.dir / "console.out";
     EXPECT_EXIT(console_to(out, [] { read_gtnetlog(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_EQ(read_file(out),
-              "ERROR! Unable to Open " + b.gt + "GTNET.LOG\n" + b.gt +
-                  "GTNET.LOG: No such file or directory\n");
+    EXPECT_EQ(read_file(out), "ERROR! Unable to Open " + b.gt + "GTNET.LOG\n" + b.gt +
+                                  "GTNET.LOG: No such file or directory\n");
 }
 
 // The program's text, then where the program was looked for and why it

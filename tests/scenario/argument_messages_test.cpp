@@ -106,9 +106,8 @@ TEST(ArgumentMessages, MistypedArgumentsAreRefused) {
                      "follow it, as in 123/456A\n"},
         {"104/4AA", "rushpoll: 104/4AA is not a node: only A (call again while bags wait) may "
                     "follow it, as in 123/456A\n"},
-        {"-plan /C0 104/4",
-         "rushpoll: -plan is not an option: --plan takes two dashes\n"
-         "rushpoll: /C0 names no configuration: there are nine, /C1 to /C9\n"},
+        {"-plan /C0 104/4", "rushpoll: -plan is not an option: --plan takes two dashes\n"
+                            "rushpoll: /C0 names no configuration: there are nine, /C1 to /C9\n"},
     };
     for (const char *plan : {"", "--plan "}) {
         for (const Case &c : cases) {

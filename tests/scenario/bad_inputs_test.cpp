@@ -68,8 +68,8 @@ TEST(BadInputs, EachEndsWithItsCodeAndNamesTheFileAndTheReason) {
         {"an empty GTPATH", [](const Board &) {}, "123/456", 1, "GTPATH",
          "Environment Variable Not Set", "GTPATH= "},
         {"a GTPATH that names no directory", [](const Board &) {}, "123/456", 4,
-         "Fatal Error Reading Configuration", "GTPATH names /nowhere/NOWHERE/, which does not exist",
-         "GTPATH=/nowhere/NOWHERE/ "},
+         "Fatal Error Reading Configuration",
+         "GTPATH names /nowhere/NOWHERE/, which does not exist", "GTPATH=/nowhere/NOWHERE/ "},
     };
     for (const Case &c : cases) {
         Board b;
