@@ -20,6 +20,7 @@ set(rp_slow_tests
   CommandLine.EndingTimeWithOrWithoutLeadingZero
   PlanCodes.PlanEndsAsTheRunEnds
   GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
+  PathMessages.AsWrittenThenTheHostFileAndTheReason
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile)
 # The names as discovered (a parameterized test carries its parameter).
