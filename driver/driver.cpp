@@ -171,8 +171,10 @@ void print_usage(FILE *out) {
                  "  --import FILE  read them back from such a text (- for standard input)\n"
                  "  -h, /?, --help   this text;  --version   the version\n"
                  "Options may start with / or -. Without node arguments or /NC the\n"
-                 "editor opens. GTPATH names the GT Power directory; RUSHPOLL_LOG names\n"
-                 "a file to which the run's lines are appended.\n",
+                 "editor opens. A mistyped option or node (-plan, /T10:00, /C10, 250/1012,\n"
+                 "250/101B) starts nothing: exit code 9. GTPATH names the GT Power\n"
+                 "directory; RUSHPOLL_LOG names a file to which the run's lines are\n"
+                 "appended.\n",
                  RUSHPOLL_VERSION);
 }
 
