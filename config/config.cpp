@@ -84,7 +84,7 @@ void write_records(int cnf_num, Places which, bool backup) {
         err_sound();
         errno = e;
         dos_perror("ERROR");
-        std::printf("Fatal Error Opening %s For Update\n%s: %s\n", shown_path(path).c_str(),
+        std::printf("Fatal Error Opening %s For Update\n%s: %s\n", shown_path(path, false).c_str(),
                     dos_host_path(path).c_str(), std::strerror(e));
         dos_exit(4);
     }
@@ -241,12 +241,13 @@ std::string cfg_short_note() {
            " missing. A start saves only the configuration it uses; --import writes all nine";
 }
 
-std::string shown_path(const std::string &path) {
+std::string shown_path(const std::string &path, bool dos_upper) {
     std::string s = path;
     if (!VARS.GTP.empty() && VARS.GTP[0] == '/') {
         std::replace(s.begin(), s.end(), '\\', '/');
         return s;
     }
+    if (!dos_upper) return s;
     for (char &c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;

@@ -22,7 +22,7 @@ std::string upper(std::string s) {
 void error_opening(const std::string &path) {
     const int e = errno;
     con_textcolor(12);
-    con_cprintf("Error Opening %s\r\n\n", shown_path(path).c_str());
+    con_cprintf("Error Opening %s\r\n\n", shown_path(path, false).c_str());
     say_reason(path, e);
     dos_exit(2);
 }
