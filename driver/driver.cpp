@@ -142,7 +142,8 @@ int digits_at(const char *p) {
     return n;
 }
 
-// "/T:" and one or two digits, ":", one or two digits: 00:00 to 24:00.
+// "/T:" and one or two digits, ":", one or two digits: 00:00 to 24:00
+// (blanks after it, as quoting leaves them, count for nothing).
 bool valid_time(const char *arg) {
     if (arg[2] != ':') return false;
     const char *p = arg + 3;
@@ -150,7 +151,7 @@ bool valid_time(const char *arg) {
     if (h_len < 1 || h_len > 2 || p[h_len] != ':') return false;
     const char *q = p + h_len + 1;
     const int m_len = digits_at(q);
-    if (m_len < 1 || m_len > 2 || q[m_len] != '\0') return false;
+    if (m_len < 1 || m_len > 2 || !all_blank(q + m_len)) return false;
     const int h = std::atoi(p), m = std::atoi(q);
     return m <= 59 && (h < 24 || (h == 24 && m == 0));
 }
@@ -372,6 +373,8 @@ int rushpoll_main(int argc, char **argv) {
     gettime(&start);
     get_gtpath();
     check_gtpath_dir();
+    // A plan changes nothing, so it may look while a run works.
+    if (!planning) lock_gt_directory();
     // A plan reads the configuration as the run does, writing nothing.
     cfg_read_only(planning);
     const long cnf_size = cfg_file_size();
@@ -383,11 +386,7 @@ int rushpoll_main(int argc, char **argv) {
             transcript_log(note);
         }
     }
-    // A plan changes nothing, so it may look while a run works.
-    if (planning)
-        plan_config_notes(cnf_size);
-    else
-        lock_gt_directory();
+    if (planning) plan_config_notes(cnf_size);
     int ret = readcfg(1);
     if (ret == 1 && !planning) writecfg(255);
     if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);

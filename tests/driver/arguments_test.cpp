@@ -185,6 +185,7 @@ TEST(ArgumentMistakes, RefusedAndKeptForms) {
         {"-t:24:00", ""},
         {"/T:0:00", ""},
         {"/T:23:59", ""},
+        {"/T:9:30 ", ""},
         {"--plan", ""},
         {"-h", ""},
         {"/?", ""},
