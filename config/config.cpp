@@ -186,7 +186,8 @@ void get_gtpath() {
         err_sound();
         con_textcolor(12);
         con_cputs("\nGTPATH Environment Variable Not Set\n");
-        con_cputs((std::string(GTPATH_HINT) + "\r\n").c_str());
+        // The system's text ends in a bare LF: back to the first column.
+        con_cputs(("\r" + std::string(GTPATH_HINT) + "\r\n").c_str());
         std::fprintf(stderr, "GTPATH Environment Variable Not Set\n%s\n", GTPATH_HINT);
         dos_exit(1);
     }
