@@ -398,17 +398,19 @@ struct Handle {
 } // namespace
 
 int cnf_export() {
-    if (set_gtpath() != 0) return say(1, "GTPATH Environment Variable Not Set");
+    if (set_gtpath() != 0)
+        return say(1, std::string("GTPATH Environment Variable Not Set\n") + GTPATH_HINT);
     const std::string path = dos_host_path(cfg_path());
+    const std::string shown = shown_path(cfg_path());
+    if (const std::string why = gtpath_problem(); !why.empty()) return say(4, why);
     Handle in(dos_open_read(path));
-    if (in.fd < 0) return say(4, "cannot open " + path + ": " + reason());
+    if (in.fd < 0) return say(4, "cannot open " + shown + ": " + reason());
     std::string file;
     if (cnf_read_at(in.fd, 0, CNF_SIZE, &file) != 0)
-        return say(8, "cannot read " + path + ": " + reason());
-    if (file.size() < CNF_SIZE)
-        return say(4, path + " holds " + std::to_string(file.size()) +
-                          " bytes, not the 9036 of nine configurations; start Rushpoll once to "
-                          "complete it");
+        return say(8, "cannot read " + shown + ": " + reason());
+    if (file.empty())
+        return say(4, shown + " holds no configuration yet; start Rushpoll once to create them");
+    if (file.size() < CNF_SIZE) return say(4, cfg_short_note());
     const std::string text = cnf_to_text(file);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         return say(8, "cannot write standard output: " + reason());
@@ -417,7 +419,8 @@ int cnf_export() {
 
 int cnf_import(const char *name) {
     if (!name || !*name) return say(9, "--import needs the name of a file (- for standard input)");
-    if (set_gtpath() != 0) return say(1, "GTPATH Environment Variable Not Set");
+    if (set_gtpath() != 0)
+        return say(1, std::string("GTPATH Environment Variable Not Set\n") + GTPATH_HINT);
 
     const bool from_stdin = std::strcmp(name, "-") == 0;
     const std::string shown = from_stdin ? "standard input" : name;

@@ -9,6 +9,7 @@
 #include "config/cnf_file.h"
 #include "pc/console.h"
 #include "pc/dos.h"
+#include "pc/transcript.h"
 
 CRASH_CFG CONFIG;
 CRASH_VAR VARS;
@@ -52,7 +53,7 @@ void upcase_names() {
     errno = e;
     dos_perror(prefix);
     con_cputs(what);
-    con_cputs(("\r\n" + path + ": " + std::strerror(e) + "\r\n").c_str());
+    con_cputs(("\r\n" + dos_host_path(path) + ": " + std::strerror(e) + "\r\n").c_str());
     dos_exit(code);
 }
 
@@ -79,9 +80,12 @@ void write_records(int cnf_num, Places which, bool backup) {
     const std::string path = cfg_path();
     int fd = dos_open_rw_create(path);
     if (fd < 0) {
+        const int e = errno;
         err_sound();
+        errno = e;
         dos_perror("ERROR");
-        std::printf("Fatal Error Opening %s For Update", path.c_str());
+        std::printf("Fatal Error Opening %s For Update\n%s: %s\n", shown_path(path, false).c_str(),
+                    dos_host_path(path).c_str(), std::strerror(e));
         dos_exit(4);
     }
     const unsigned k =
@@ -110,6 +114,8 @@ void write_records(int cnf_num, Places which, bool backup) {
         cfg_fatal("ERROR", "Fatal Error Writing Configuration", path, 8);
     dos_close(fd);
 }
+
+bool g_read_only = false;
 
 struct GlobalsAtStart {
     GlobalsAtStart() { reset_globals(); }
@@ -180,8 +186,72 @@ void get_gtpath() {
         err_sound();
         con_textcolor(12);
         con_cputs("\nGTPATH Environment Variable Not Set\n");
+        // The system's text ends in a bare LF: back to the first column.
+        con_cputs(("\r" + std::string(GTPATH_HINT) + "\r\n").c_str());
+        std::fprintf(stderr, "GTPATH Environment Variable Not Set\n%s\n", GTPATH_HINT);
         dos_exit(1);
     }
+}
+
+std::string gtpath_problem() {
+    // A regular file opens; a directory refuses with EISDIR.
+    if (dos_exists(VARS.GTP)) {
+        DosFile f(dos_fopen(VARS.GTP, "rb"));
+        if (!f && errno == EISDIR) return "";
+        return "GTPATH names " + shown_path(VARS.GTP) + ", which is not a directory";
+    }
+    return "GTPATH names " + shown_path(VARS.GTP) + ", which does not exist";
+}
+
+void check_gtpath_dir() {
+    const std::string why = gtpath_problem();
+    if (why.empty()) return;
+    err_sound();
+    con_textcolor(12);
+    con_cputs("Fatal Error Reading Configuration");
+    con_cputs(("\r\n" + why + "\r\n").c_str());
+    std::fprintf(stderr, "%s\n", why.c_str());
+    dos_exit(4);
+}
+
+void cfg_read_only(bool on) {
+    g_read_only = on;
+}
+
+long cfg_file_size() {
+    const int fd = dos_open_read(dos_host_path(cfg_path()));
+    if (fd < 0) return -1;
+    std::string bytes;
+    const int r = cnf_read_at(fd, 0, CNF_SIZE, &bytes);
+    dos_close(fd);
+    return r == 0 ? static_cast<long>(bytes.size()) : -1;
+}
+
+std::string cfg_short_note() {
+    const long size = cfg_file_size();
+    if (size <= 0 || size >= static_cast<long>(CNF_SIZE)) return "";
+    const std::string head = shown_path(cfg_path()) + " is cut short: " + std::to_string(size) +
+                             " bytes, not the 9036 of nine configurations; ";
+    const long whole = size / CNF_RECORD;
+    if (whole == 0)
+        return head + "configuration 1 is not whole. A start keeps the file as " +
+               shown_path(cfg_backup_path()) +
+               " and writes configuration 1, as far as it could be read, to all nine places";
+    return head + "configuration " + std::to_string(whole + 1) +
+           (whole + 1 < 9 ? " and those after it are" : " is") +
+           " missing. A start saves only the configuration it uses; --import writes all nine";
+}
+
+std::string shown_path(const std::string &path, bool dos_upper) {
+    std::string s = path;
+    if (!VARS.GTP.empty() && VARS.GTP[0] == '/') {
+        std::replace(s.begin(), s.end(), '\\', '/');
+        return s;
+    }
+    if (!dos_upper) return s;
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
 std::string cfg_path() {
@@ -194,7 +264,10 @@ std::string cfg_backup_path() {
 
 int readcfg(int cnf_num) {
     const std::string path = cfg_path();
-    int fd = dos_open_rw_create(path);
+    int fd = g_read_only ? dos_open_read(dos_host_path(path)) : dos_open_rw_create(path);
+    // A plan takes a missing file for the new one a start would create.
+    if (fd < 0 && g_read_only && (errno == ENOENT || errno == ENOTDIR)) return 1;
+    if (fd < 0 && g_read_only) cfg_fatal("Perror", "Fatal Error Reading Configuration", path, 4);
     if (fd < 0) {
         dos_mkdir(VARS.GTP + "KORVALE");
         fd = dos_open_rw_create(path);
@@ -219,7 +292,7 @@ int readcfg(int cnf_num) {
     if (CONFIG.version < 145) {
         CONFIG.version = 145;
         upcase_names();
-        write_records(cnf_num, Places::one_and_missing, true);
+        if (!g_read_only) write_records(cnf_num, Places::one_and_missing, true);
     }
     return 0;
 }

@@ -86,6 +86,24 @@ bool tagged_node(int k);
 int set_gtpath();
 // The same, ending the program (1) when GTPATH is unset or empty.
 void get_gtpath();
+// What to write when GTPATH is missing, with an example of each form.
+inline constexpr const char *GTPATH_HINT =
+    "Set GTPATH to the GT Power directory, for example GTPATH=C:\\GT\\ or GTPATH=/srv/bbs/gt/";
+// "" when VARS.GTP names a directory, else the line that says it does not.
+std::string gtpath_problem();
+// A start ends (4) when VARS.GTP names no directory: the system's text and
+// the line of gtpath_problem.
+void check_gtpath_dir();
+// Reads of the configuration only, for a plan: readcfg opens the file read
+// only, takes a missing file as a new one and raises an old record in
+// memory; nothing is created or written.
+void cfg_read_only(bool on);
+// "" when RUSHPOLL.CNF holds nine whole configurations or nothing yet; else
+// what is short in it and what a start does about it, in the same words for
+// a plan, a start and --export.
+std::string cfg_short_note();
+// Bytes in RUSHPOLL.CNF; -1 when it cannot be opened.
+long cfg_file_size();
 int readcfg(int cnf_num);
 void writecfg(int cnf_num);
 void err_sound();
@@ -95,6 +113,10 @@ std::string cfg_path();
 // The file as it stood before a rewrite of all nine records from one
 // ("%sKORVALE\RUSHPOLL.BAK").
 std::string cfg_backup_path();
+// A path as the sysop reads it: under a host GTPATH with its case kept and
+// every separator "/"; a DOS path upper-cased, as the system always showed
+// it, unless `dos_upper` is false (the messages that showed it as written).
+std::string shown_path(const std::string &path, bool dos_upper = true);
 // Reads the time of day into `t` (the run-time library's gettime).
 void gettime(TIME_OF_DAY *t);
 

@@ -131,6 +131,35 @@ void tag_every_node(START_STATE *st) {
     read_gtnetlog();
 }
 
+bool all_blank(const char *p) {
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p == '\0';
+}
+
+int digits_at(const char *p) {
+    int n = 0;
+    while (p[n] >= '0' && p[n] <= '9')
+        ++n;
+    return n;
+}
+
+// "/T:" and one or two digits, ":", one or two digits: 00:00 to 24:00
+// (blanks after it, as quoting leaves them, count for nothing).
+bool valid_time(const char *arg) {
+    if (arg[2] != ':') return false;
+    const char *p = arg + 3;
+    const int h_len = digits_at(p);
+    if (h_len < 1 || h_len > 2 || p[h_len] != ':') return false;
+    const char *q = p + h_len + 1;
+    const int m_len = digits_at(q);
+    if (m_len < 1 || m_len > 2 || !all_blank(q + m_len)) return false;
+    const int h = std::atoi(p), m = std::atoi(q);
+    return m <= 59 && (h < 24 || (h == 24 && m == 0));
+}
+
+const char *const LONG_OPTIONS[] = {"PLAN", "EXPORT", "IMPORT", "HELP", "VERSION"};
+
 void print_usage(FILE *out) {
     std::fprintf(out,
                  "%s\n"
@@ -145,8 +174,10 @@ void print_usage(FILE *out) {
                  "  --import FILE  read them back from such a text (- for standard input)\n"
                  "  -h, /?, --help   this text;  --version   the version\n"
                  "Options may start with / or -. Without node arguments or /NC the\n"
-                 "editor opens. GTPATH names the GT Power directory; RUSHPOLL_LOG names\n"
-                 "a file to which the run's lines are appended.\n",
+                 "editor opens. A mistyped option or node (-plan, /T10:00, /C10, 250/1012,\n"
+                 "250/101B) starts nothing: exit code 9. GTPATH names the GT Power\n"
+                 "directory; RUSHPOLL_LOG names a file to which the run's lines are\n"
+                 "appended.\n",
                  RUSHPOLL_VERSION);
 }
 
@@ -156,43 +187,47 @@ bool help_asked(const char *arg) {
 }
 
 // Node arguments were given and none of them names a node: say so (not
-// the editor's terminal message) and end with 10.
-[[noreturn]] void nothing_to_call() {
-    std::fprintf(stderr, "None of the node arguments is in configuration %d; nothing to call\n",
-                 CNF_NUM);
+// the editor's terminal message) and end with 10. Over a file that was cut
+// short the arguments were not applied at all.
+[[noreturn]] void nothing_to_call(bool cut_short) {
+    if (cut_short)
+        std::fprintf(stderr, "The node arguments are not applied to a configuration file that "
+                             "was cut short (see above); nothing to call\n");
+    else
+        std::fprintf(stderr, "None of the node arguments is in configuration %d; nothing to call\n",
+                     CNF_NUM);
     dos_exit(10);
 }
 
-// --plan must change no file, and reading a configuration writes one when
-// the file is new, short or of an older version: such a start is not
-// planned.
-bool plan_may_read_config() {
+// What a start without --plan would write before it runs.
+void plan_config_notes(long size) {
+    if (size <= 0) {
+        std::printf("No configuration in %s yet; a start without --plan creates the file and "
+                    "opens the settings form\n",
+                    shown_path(cfg_path()).c_str());
+        return;
+    }
     DosFile f(dos_fopen(cfg_path(), "rb"));
     CRASH_CFG c;
-    int records = 0;
-    while (f && dos_fread(&c, sizeof c, 1, f.get()) == 1) {
+    while (f && dos_fread(&c, sizeof c, 1, f.get()) == 1)
         if (c.version < 145) {
             std::printf("%s is of an older version; a start without --plan updates it first\n",
-                        cfg_path().c_str());
-            return false;
+                        shown_path(cfg_path()).c_str());
+            return;
         }
-        ++records;
-    }
-    if (records > 0) return true;
-    std::printf("No configuration in %s yet; a start without --plan creates the file and opens "
-                "the settings form\n",
-                cfg_path().c_str());
-    return false;
 }
 
-int plan(bool run, const START_STATE &st) {
-    if (run)
-        print_plan();
-    else if (st.AUTOMATED == 1)
+// No run: the editor would open, and without a terminal the start ends
+// there (6), as the run would.
+int plan_no_run(const START_STATE &st) {
+    if (st.AUTOMATED == 1) {
         std::printf("Every configured node was reached today: no run\n");
-    else
-        std::printf("No node is tagged: rushpoll would open the editor\n");
+        return 0;
+    }
+    std::printf("No node is tagged: rushpoll would open the editor\n");
     std::fflush(stdout);
+    face_init();
+    if (!editor_available()) editor_unavailable();
     return 0;
 }
 
@@ -225,6 +260,45 @@ void lock_gt_directory() {
 }
 
 } // namespace
+
+std::string argument_mistake(const char *arg) {
+    const std::string a = arg;
+    if (a.rfind("--", 0) == 0) return "";
+    if (a.size() > 2 && (a[0] == '/' || a[0] == '-')) {
+        std::string word = a.substr(1);
+        for (char &c : word)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const char *opt : LONG_OPTIONS)
+            if (word == opt) {
+                for (char &c : word)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                return a + " is not an option: --" + word + " takes two dashes";
+            }
+    }
+    if (option_is(arg, "/T") && !valid_time(arg))
+        return a + " is not an ending time: write /T:hh:mm, 00:00 to 24:00";
+    if (option_is(arg, "/C") && a.size() > 2) {
+        int n = 0;
+        if (std::sscanf(arg + 2, "%d", &n) == 1 && (n < 1 || n > 9))
+            return a + " names no configuration: there are nine, /C1 to /C9";
+    }
+    // Digits, "/", digits: a node as the sysop types it.
+    const int net = digits_at(arg);
+    if (net > 0 && arg[net] == '/') {
+        const char *node = arg + net + 1;
+        const int len = digits_at(node);
+        if (len == 0) return "";
+        if (net > 3 || len > 3)
+            return a + " is not a node: net and node have one to three digits each (123/456)";
+        const char *rest = node + len;
+        const bool mark = (*rest == 'A' || *rest == 'a') && all_blank(rest + 1);
+        // A blank after it is the byte-for-byte form ('104/4  ').
+        if (*rest != '\0' && *rest != ' ' && *rest != '\t' && !mark)
+            return a + " is not a node: only A (call again while bags wait) may follow it, as "
+                       "in 123/456A";
+    }
+    return "";
+}
 
 void apply_arguments(int argc, char **argv, START_STATE *st) {
     for (int i = 1; i < argc; ++i) {
@@ -289,6 +363,20 @@ int rushpoll_main(int argc, char **argv) {
                      std::getenv("RUSHPOLL_CHILD_LIMIT"));
         return 9;
     }
+    // A mistyped option or node would change what the start does: refuse
+    // it before anything is read or written.
+    bool mistyped = false;
+    for (int i = 1; i < argc; ++i)
+        if (const std::string why = argument_mistake(argv[i]); !why.empty()) {
+            std::fprintf(stderr, "rushpoll: %s\n", why.c_str());
+            mistyped = true;
+        }
+    if (mistyped) {
+        std::fputs("Usage: rushpoll [--plan] [/Cn] [/NC] [/T:hh:mm] [net/node[A] ...]\n"
+                   "Nothing was started or changed; rushpoll --help says more\n",
+                   stderr);
+        return 9;
+    }
     pc_machine_init();
     // A plan shows nothing on the terminal and writes no log.
     if (!planning) {
@@ -299,11 +387,23 @@ int rushpoll_main(int argc, char **argv) {
     START_STATE st;
     gettime(&start);
     get_gtpath();
+    check_gtpath_dir();
     // A plan changes nothing, so it may look while a run works.
     if (!planning) lock_gt_directory();
-    if (planning && !plan_may_read_config()) return 0;
+    // A plan reads the configuration as the run does, writing nothing.
+    cfg_read_only(planning);
+    const long cnf_size = cfg_file_size();
+    if (const std::string note = cfg_short_note(); !note.empty()) {
+        if (planning) {
+            std::printf("%s\n", note.c_str());
+        } else {
+            std::fprintf(stderr, "%s\n", note.c_str());
+            transcript_log(note);
+        }
+    }
+    if (planning) plan_config_notes(cnf_size);
     int ret = readcfg(1);
-    if (ret == 1) writecfg(255);
+    if (ret == 1 && !planning) writecfg(255);
     if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
     // Over a file just created the arguments are not applied: none tags.
     for (int i = 1; ret == 1 && i < argc; ++i)
@@ -313,10 +413,11 @@ int rushpoll_main(int argc, char **argv) {
 
     // TOT_TAG counts tag events; a run needs a tagged entry that is a node.
     const bool run = TOT_TAG != 0 && any_tagged_node();
-    if (!run && st.AUTOMATED != 1 && st.NODE_ARGS > 0) nothing_to_call();
+    if (!run && st.AUTOMATED != 1 && st.NODE_ARGS > 0) nothing_to_call(ret == 1 && cnf_size > 0);
     if (planning) {
         gettime(&start);
-        return plan(run, st);
+        if (!run) return plan_no_run(st);
+        return print_plan();
     }
     if (run) {
         cfg_tag(2);

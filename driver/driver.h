@@ -1,6 +1,8 @@
 // The program's top level: start-up, command line, the decision and the run.
 #pragma once
 
+#include <string>
+
 inline constexpr const char *RUSHPOLL_VERSION = "Rushpoll 1.43.5";
 
 int rushpoll_main(int argc, char **argv);
@@ -12,6 +14,10 @@ struct START_STATE {
     int NODE_ARGS = 0; // node arguments given
 };
 
+// What is plainly mistyped in one argument (a long option with one dash,
+// a /T that is no time, /C with a number outside 1 to 9, a node with more
+// than three digits or a letter other than A after it); "" when nothing.
+std::string argument_mistake(const char *arg);
 // Step 4: applies the arguments in order to the globals. Stops early only
 // through the fatal ends of the forms (message 12).
 void apply_arguments(int argc, char **argv, START_STATE *st);

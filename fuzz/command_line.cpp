@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     words.push_back(cur);
+    // A start refuses a list with a typing error before it applies any.
+    for (size_t i = 1; i < words.size(); ++i)
+        if (!argument_mistake(words[i].c_str()).empty()) return 0;
     std::vector<char *> argv;
     for (auto &w : words)
         if (!(w.size() >= 3 && (w[0] == '/' || w[0] == '-') && (w[1] == 'T' || w[1] == 't')))

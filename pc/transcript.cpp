@@ -130,6 +130,16 @@ void transcript_report(const std::string &cp437) {
     emit(transcript_plain(cp437 + "\n"), true);
 }
 
+void transcript_log(const std::string &cp437) {
+    transcript_flush();
+    const std::string lines = transcript_plain(cp437 + "\n");
+    for (size_t at = 0; at < lines.size();) {
+        const size_t nl = lines.find('\n', at);
+        log_line(lines.substr(at, nl - at));
+        at = nl + 1;
+    }
+}
+
 void transcript_flush() {
     if (g_partial.empty()) return;
     std::string out;

@@ -21,6 +21,9 @@ void transcript_line(const std::string &cp437);
 // A line of the run's report: to standard output also with a terminal (the
 // screen has been given back by then), and to the log.
 void transcript_report(const std::string &cp437);
+// A note that goes to standard error: to the log only, not to standard
+// output (the caller has written it to standard error).
+void transcript_log(const std::string &cp437);
 // Ends a waiting console line (before a child program writes, at exit).
 void transcript_flush();
 // The last line the transcript took (console or message), plain; "" before.

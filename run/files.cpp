@@ -22,8 +22,8 @@ std::string upper(std::string s) {
 void error_opening(const std::string &path) {
     const int e = errno;
     con_textcolor(12);
-    con_cprintf("Error Opening %s\r\n\n", path.c_str());
-    say_reason(e);
+    con_cprintf("Error Opening %s\r\n\n", shown_path(path, false).c_str());
+    say_reason(path, e);
     dos_exit(2);
 }
 
@@ -31,9 +31,10 @@ namespace {
 std::string g_reason;
 }
 
-void say_reason(int err) {
+void say_reason(const std::string &path, int err) {
     if (!err) return;
-    g_reason = std::strerror(err);
+    const std::string host = dos_host_path(path);
+    g_reason = (host.empty() ? path : host) + ": " + std::strerror(err);
     con_cprintf("%s\r\n", g_reason.c_str());
 }
 
@@ -56,7 +57,7 @@ void cannot_execute(const char *fmt, const std::string &name, const std::string 
 void say_io_failure(const char *what, const std::string &path, int err) {
     err_sound();
     con_textcolor(12);
-    con_cprintf("\r\nERROR! Unable to %s %s: %s\n\n\r", what, upper(path).c_str(),
+    con_cprintf("\r\nERROR! Unable to %s %s: %s\n\n\r", what, shown_path(path).c_str(),
                 std::strerror(err ? err : EIO));
 }
 

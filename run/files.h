@@ -30,10 +30,9 @@ int put_in_place(DOSFILE *f, const std::string &temp, const std::string &to);
 // light-red text `fmt` with `name` in it, then a line with the host path the
 // program was looked for at and why it did not start (dos_exec_failure),
 // and exit code 3.
-[[noreturn]] void cannot_execute(const char *fmt, const std::string &name,
-                                 const std::string &path);
-// The reason of a failed open (errno) as a line of its own after the
-// message that names the file.
-void say_reason(int err);
+[[noreturn]] void cannot_execute(const char *fmt, const std::string &name, const std::string &path);
+// The host path of `path` and the reason of a failed open (errno), as a
+// line of its own after the message that names the file.
+void say_reason(const std::string &path, int err);
 // The reason last said so ("" before).
 const std::string &last_reason();

@@ -19,6 +19,7 @@
 #include "run/callblock.h"
 #include "run/daylog.h"
 #include "run/files.h"
+#include "run/gunpak.h"
 #include "run/report.h"
 #include "run/tally.h"
 #include "run/times.h"
@@ -126,7 +127,7 @@ void recon_loop(const std::string &MDRIV) {
         if (ret == 255) {
             REC_BAG = 1;
             child_label("G_UNPAK.BAT");
-            const int unpak = dos_system("G_UNPAK.BAT");
+            const int unpak = run_gunpak();
             if (unpak >= 0) ++TALLY.gunpak;
             run_signals_check();
             if (unpak > 0) report_unexpected("G_UNPAK.BAT", unpak);

@@ -138,8 +138,8 @@ void read_gtnetlog() {
         const int e = errno;
         err_sound();
         con_textcolor(12);
-        con_cprintf("\r\nERROR! Unable to Open %s\n\n\r", upper(path).c_str());
-        say_reason(e);
+        con_cprintf("\r\nERROR! Unable to Open %s\n\n\r", shown_path(path).c_str());
+        say_reason(path, e);
         dos_exit(2);
     }
     DOSFILE *f = GTNFILE.get();

@@ -1,14 +1,18 @@
 #include "run/plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "config/config.h"
 #include "pc/child.h"
 #include "pc/cp437.h"
+#include "pc/dos.h"
+#include "pc/dos_exec.h"
 #include "run/address.h"
 #include "run/bags.h"
 #include "run/callblock.h"
+#include "run/gunpak.h"
 #include "run/mdriver.h"
 #include "run/route.h"
 #include "run/times.h"
@@ -124,8 +128,69 @@ std::string plan_text() {
     return out;
 }
 
-void print_plan() {
-    const std::string text = plan_text();
+namespace {
+
+// A program the run starts: where it is, or why it cannot start.
+std::string program_line(const char *what, const std::string &path, bool fatal, int *code) {
+    const std::string host = dos_host_path(path);
+    const std::string why = dos_spawn_check(path);
+    if (why.empty()) return std::string(what) + ": " + shown(host);
+    if (fatal) *code = 3;
+    return std::string(what) + " cannot start: " +
+           shown((host.empty() ? path : host) + ": " + why +
+                 (fatal ? "; the run would end there with exit code 3" : ""));
+}
+
+bool dos_dir_exists(const std::string &dos_path) {
+    if (!dos_exists(dos_path)) return false;
+    DosFile f(dos_fopen(dos_path, "rb"));
+    return !f;
+}
+
+} // namespace
+
+std::string plan_needs(int *code) {
+    std::string out;
+    out += program_line("MDRIVER", VARS.GTP + cfg_name(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER), true,
+                        code);
+    if (cfg_yes(CONFIG.DO_MDIST))
+        out += program_line("MDIST (when mail came in)",
+                            VARS.GTP + cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST), true, code);
+    else
+        out += "MDIST: not run (DO_MDIST is not Y)\n";
+    if (cfg_yes(CONFIG.DO_RECON)) {
+        std::vector<std::string> looked;
+        const std::string found = find_gunpak(&looked);
+        if (found.empty()) {
+            std::string where;
+            for (const std::string &dir : looked)
+                where += (where.empty() ? "" : ", ") + dir;
+            out += shown("G_UNPAK.BAT (after mail): not found (looked in " + where +
+                         "); the run goes on without it\n");
+        } else {
+            out += program_line("G_UNPAK.BAT (after mail)", found, false, code);
+        }
+    }
+    const int letter = std::toupper(static_cast<unsigned char>(CONFIG.MAIL_DISK[0]));
+    const int drive = letter >= 'A' && letter <= 'Z' ? letter - 'A' : dos_getdisk();
+    const char name[2] = {static_cast<char>('A' + drive), 0};
+    const std::string root = dos_drive_root(drive);
+    const bool mapped = dos_getenv((std::string("RUSHPOLL_DRIVE_") + name).c_str()) != nullptr;
+    std::string dirs;
+    for (const char *dir : {"MAILIN", "MAILOUT"})
+        dirs += std::string(", ") + dir +
+                (dos_dir_exists(std::string(name) + ":\\" + dir) ? " is there" : " is missing");
+    out += shown(std::string("Mail drive ") + name + ": " + root +
+                 (mapped ? " (RUSHPOLL_DRIVE_" + std::string(name) + ")"
+                         : " (RUSHPOLL_DRIVE_" + std::string(name) + " is not set)") +
+                 dirs + "\n");
+    return out;
+}
+
+int print_plan() {
+    std::string text = plan_text();
+    int code = 0;
+    text += plan_needs(&code);
     std::fputs(text.c_str(), stdout);
     const int limit = child_limit_minutes();
     if (limit > 0)
@@ -134,4 +199,5 @@ void print_plan() {
     else
         std::printf("Children are not ended after the run's end\n");
     std::fflush(stdout);
+    return code;
 }

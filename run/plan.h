@@ -11,5 +11,10 @@
 // ending time has passed (message 12), 2 when the routing file cannot be
 // opened.
 std::string plan_text();
-// The plan on standard output.
-void print_plan();
+// What the run will need and where it is (MDRIVER, MDIST, G_UNPAK.BAT,
+// DOSBox for DOS programs, the mail drive), each missing one named; *code
+// becomes the code the run would end with for it (3), else it stays.
+std::string plan_needs(int *code);
+// The plan and its needs on standard output; the code the run would end
+// with: 3 when a program it must start cannot start, else 0.
+int print_plan();

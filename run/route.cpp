@@ -17,8 +17,8 @@ namespace {
     const int e = errno;
     err_sound();
     con_textcolor(12);
-    con_cprintf(fmt, upper(path).c_str());
-    say_reason(e);
+    con_cprintf(fmt, shown_path(path).c_str());
+    say_reason(path, e);
     dos_exit(2);
 }
 

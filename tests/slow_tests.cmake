@@ -27,6 +27,9 @@ set(rp_slow_tests
   Children.KilledRushpollLeavesNoChildUnseen
   Children.QuickFailuresAreStartedAgainAfterGrowingPauses
   Children.UnexpectedExitCodesAreReported
+  PlanCodes.PlanEndsAsTheRunEnds
+  GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
+  PathMessages.AsWrittenThenTheHostFileAndTheReason
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile)
 # The names as discovered (a parameterized test carries its parameter).

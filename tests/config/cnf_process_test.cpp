@@ -38,7 +38,7 @@ TEST(ConfigProcess, UnopenableFileNamesThePathAndTheReason) {
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(has(r.out, "Perror: Not a directory")) << r.out;
     EXPECT_TRUE(has(r.out, "Fatal Error Reading Configuration\n" + dir.path +
-                               "/KORVALE\\RUSHPOLL.CNF: Not a directory\n"))
+                               "/KORVALE/RUSHPOLL.CNF: Not a directory\n"))
         << r.out;
 }
 
@@ -48,6 +48,43 @@ TEST(ConfigProcess, EmptyGtpathIsUnset) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.out, "GTPATH Environment Variable Not Set")) << r.out;
     EXPECT_EQ(entries(dir.path), 0);
+}
+
+// A GTPATH that is missing or names no directory: the system's text, then
+// what to do about it in words, on standard error too; nothing is created.
+TEST(ConfigProcess, GtpathThatCannotServeSaysWhy) {
+    TempDir dir;
+    write_file(dir / "FILE", "x");
+    const std::string hint = "Set GTPATH to the GT Power directory, for example GTPATH=C:\\GT\\ "
+                             "or GTPATH=/srv/bbs/gt/\n";
+    struct Case {
+        std::string env, args;
+        int status;
+        std::string out, err; // on standard output (the console), standard error
+    } cases[] = {
+        {"", "104/4", 1, "GTPATH Environment Variable Not Set\n" + hint,
+         "GTPATH Environment Variable Not Set\n" + hint},
+        {"GTPATH=" + dir.path + "/FILE/", "--plan 104/4", 4,
+         "Fatal Error Reading Configuration\nGTPATH names " + dir.path +
+             "/FILE/, which is not a directory\n",
+         "GTPATH names " + dir.path + "/FILE/, which is not a directory\n"},
+        {"GTPATH=" + dir.path + "/gone", "104/4", 4,
+         "Fatal Error Reading Configuration\nGTPATH names " + dir.path +
+             "/gone/, which does not exist\n",
+         "GTPATH names " + dir.path + "/gone/, which does not exist\n"},
+    };
+    for (const Case &c : cases) {
+        std::string out;
+        const std::string err = dir / "stderr";
+        const int status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 " + c.env + " " +
+                                         RP_BINARY + " " + c.args + " </dev/null 2>" + err,
+                                     &out);
+        EXPECT_EQ(status, c.status) << c.env;
+        EXPECT_EQ(out, c.out) << c.env;
+        EXPECT_EQ(read_file(err), c.err) << c.env;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+    EXPECT_EQ(read_file(dir / "FILE"), "x");
 }
 
 // Faults put in with strace: the file's reads fail, or the disk is full
@@ -64,7 +101,7 @@ TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
         "strace -f -qq -o /dev/null -P " + cnf + " -e trace=read -e inject=read:error=EIO", env);
     EXPECT_EQ(r.status, 8) << r.out;
     EXPECT_TRUE(has(r.out, "Fatal Error Reading Configuration\n" + dir.path +
-                               "/KORVALE\\RUSHPOLL.CNF: Input/output error"))
+                               "/KORVALE/RUSHPOLL.CNF: Input/output error"))
         << r.out;
     EXPECT_TRUE(read_file(cnf) == std::string(9036, ' '));
 
@@ -213,6 +250,8 @@ TEST(ConfigProcess, ImportAndExportFailures) {
     std::filesystem::create_directory(dir / "KORVALE");
     const std::string cnf = dir / "KORVALE/RUSHPOLL.CNF";
     const std::string gt = "GTPATH=" + dir.path;
+    const std::string UNSET = "GTPATH Environment Variable Not Set\nSet GTPATH to the GT Power "
+                              "directory, for example GTPATH=C:\\GT\\ or GTPATH=/srv/bbs/gt/\n";
     write_file(dir / "bad.txt", "configuration 1\nnode 1 104/4 \"\" 1\n");
 
     struct Case {
@@ -229,12 +268,17 @@ TEST(ConfigProcess, ImportAndExportFailures) {
          "rushpoll: cannot open " + (dir / "none.txt") + ": No such file or directory\n"},
         {gt, "--import " + dir.path, 2, "rushpoll: cannot open " + dir.path + ": Is a directory\n"},
         {gt, "--import", 9, "rushpoll: --import needs the name of a file (- for standard input)\n"},
-        {"", "--import " + (dir / "bad.txt"), 1, "rushpoll: GTPATH Environment Variable Not Set\n"},
-        {"GTPATH=", "--export", 1, "rushpoll: GTPATH Environment Variable Not Set\n"},
+        {"", "--import " + (dir / "bad.txt"), 1, "rushpoll: " + UNSET},
+        {"GTPATH=", "--export", 1, "rushpoll: " + UNSET},
+        // The words a start and --plan use for the same file.
         {gt, "--export", 4,
          "rushpoll: " + cnf +
-             " holds 500 bytes, not the 9036 of nine configurations; start Rushpoll once to "
-             "complete it\n"},
+             " is cut short: 500 bytes, not the 9036 of nine configurations; configuration 1 is "
+             "not whole. A start keeps the file as " +
+             (dir / "KORVALE/RUSHPOLL.BAK") +
+             " and writes configuration 1, as far as it could be read, to all nine places\n"},
+        {"GTPATH=" + dir.path + "/none/", "--export", 4,
+         "rushpoll: GTPATH names " + dir.path + "/none/, which does not exist\n"},
     };
     for (const Case &c : cases) {
         write_file(cnf, std::string(500, 'k'));

@@ -156,4 +156,74 @@ TEST_F(Arguments, BlankNodeArgumentTagsOnlyEmptyEntries) {
     EXPECT_FALSE(any_tagged_node());
 }
 
+// Plain typing errors against the forms the grammar keeps, and words that
+// stay mere warnings.
+TEST(ArgumentMistakes, RefusedAndKeptForms) {
+    struct Case {
+        const char *arg;
+        const char *starts; // the start of the mistake's text; "" for none
+    } cases[] = {
+        // kept: the grammar's forms, byte-for-byte keys and ignored words
+        {"123/456", ""},
+        {"104/4", ""},
+        {"4/4A", ""},
+        {"123/456a", ""},
+        {"12 /456", ""},
+        {"104/4  ", ""},
+        {"123/456A  ", ""},
+        {"abc/def", ""},
+        {"250/", ""},
+        {"/C3", ""},
+        {"-c9", ""},
+        {"/C", ""},
+        {"/Cx", ""},
+        {"/C2x", ""},
+        {"/NC", ""},
+        {"-nc", ""},
+        {"/T:9:30", ""},
+        {"/T:09:30", ""},
+        {"-t:24:00", ""},
+        {"/T:0:00", ""},
+        {"/T:23:59", ""},
+        {"/T:9:30 ", ""},
+        {"--plan", ""},
+        {"-h", ""},
+        {"/?", ""},
+        {"/X", ""},
+        {"hello", ""},
+        {"-p", ""},
+        {"/planet", ""},
+        // refused
+        {"-plan", "-plan is not an option"},
+        {"/Help", "/Help is not an option"},
+        {"-export", "-export is not an option"},
+        {"/import", "/import is not an option"},
+        {"-version", "-version is not an option"},
+        {"/T10:00", "/T10:00 is not an ending"},
+        {"/T", "/T is not an ending"},
+        {"/T:", "/T: is not an ending"},
+        {"/T:25:00", "/T:25:00 is not an ending"},
+        {"/T:9:60", "/T:9:60 is not an ending"},
+        {"/T:9", "/T:9 is not an ending"},
+        {"/T:123:00", "/T:123:00 is not an"},
+        {"/T:-1:00", "/T:-1:00 is not an ending"},
+        {"/C10", "/C10 names no configuration"},
+        {"/C0", "/C0 names no configuration"},
+        {"-c-1", "-c-1 names no configuration"},
+        {"250/1012", "250/1012 is not a node: net and"},
+        {"2500/101", "2500/101 is not a node"},
+        {"317/0050", "317/0050 is not a node"},
+        {"250/101B", "250/101B is not a node: only A"},
+        {"250/101Ax", "250/101Ax is not a node: only A"},
+        {"250/101,", "250/101, is not a node"},
+    };
+    for (const Case &c : cases) {
+        const std::string why = argument_mistake(c.arg);
+        if (*c.starts == '\0')
+            EXPECT_EQ(why, "") << c.arg;
+        else
+            EXPECT_EQ(why.rfind(c.starts, 0), 0u) << c.arg << ": " << why;
+    }
+}
+
 } // namespace

@@ -54,11 +54,17 @@ TEST(Process, ShortFileIgnoresArgumentsAndWritesNineCopies) {
     head[0] = static_cast<char>(145);
     head[1] = 0;
     write_file(dir / "KORVALE/RUSHPOLL.CNF", head);
-    // The arguments count for nothing; that a node was asked for is said.
+    // The arguments count for nothing; the rewrite and why no node is
+    // called are said.
     RunResult r = run_rushpoll("GTPATH=" + dir.path + "/", "/C3 123/456");
     EXPECT_EQ(r.status, 10) << r.out;
-    EXPECT_NE(r.out.find("None of the node arguments is in configuration 1"), std::string::npos)
+    EXPECT_NE(r.out.find("/KORVALE/RUSHPOLL.CNF is cut short: 500 bytes"), std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("The node arguments are not applied to a configuration file that was "
+                         "cut short"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.BAK"), head);
     std::string file = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(file.size(), 9036u);
     for (int n = 1; n < 9; ++n)

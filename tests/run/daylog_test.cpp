@@ -291,7 +291,7 @@ TEST(CombGtnd, AFailureLeavesBothFilesAsTheyWere) {
         ::testing::internal::CaptureStdout();
         say_comb_failure();
         const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(upper(b.path(c.file))), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find(b.path(c.file)), std::string::npos) << c.what << ": " << out;
         EXPECT_NE(out.find("Is a directory"), std::string::npos) << c.what << ": " << out;
         // A start after it refuses to go on rather than lose the day.
         EXPECT_EQ(set_aside_daylog(), 2) << c.what;

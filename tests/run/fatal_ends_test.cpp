@@ -69,8 +69,8 @@ TEST(FatalEnds, RushpollDatThatCannotBeReopened) {
         pc_key_push(0x1C0D); // the count-down of the next priority goes on
         EXPECT_EXIT(console_to(b.out, c.step), ::testing::ExitedWithCode(2), "") << c.what;
         pc_key_clear();
-        EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt +
-                                               "RUSHPOLL.DAT\nNo such file or directory\n"))
+        EXPECT_TRUE(ends_with(b.console(), "Error Opening " + b.gt + "RUSHPOLL.DAT\n" + b.gt +
+                                               "RUSHPOLL.DAT: No such file or directory\n"))
             << c.what << ": " << b.console();
         // The run's log, not emptied for the absolute phase, joined the day's.
         b.expect_log_whole();
@@ -84,7 +84,8 @@ TEST(FatalEnds, RunLogThatCannotBeRewrittenForAbsoluteCalling) {
     std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
     EXPECT_EXIT(console_to(b.out, [] { chk_absolute(); }), ::testing::ExitedWithCode(2), "");
     // The day's log stays set aside: the run's log cannot be read either.
-    EXPECT_NE(b.console().find("Error Opening " + b.gt + "GTNETDAY.LOG\nIs a directory\n"),
+    EXPECT_NE(b.console().find("Error Opening " + b.gt + "GTNETDAY.LOG\n" + b.gt +
+                               "GTNETDAY.LOG: Is a directory\n"),
               std::string::npos)
         << b.console();
     // Nothing was written to the block.
@@ -96,15 +97,15 @@ TEST(FatalEnds, BuildRteOpeningTexts) {
     const std::string out = b.dir / "console.out";
     b.node(0, "123456", '1');
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) +
-                                              "ROUTING.BBS\nNo such file or directory\n"))
+    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + b.gt + "ROUTING.BBS\n" + b.gt +
+                                              "ROUTING.BBS: No such file or directory\n"))
         << read_file(out);
 
     b.put("ROUTING.BBS", "");
     std::filesystem::create_directory(b.path("rushpoll.dat"));
     EXPECT_EXIT(console_to(out, [] { build_rte(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + upper(b.gt) +
-                                              "RUSHPOLL.DAT\nIs a directory\n"))
+    EXPECT_TRUE(ends_with(read_file(out), "ERROR! Unable to Open " + b.gt + "rushpoll.dat\n" +
+                                              b.gt + "rushpoll.dat: Is a directory\n"))
         << read_file(out);
 }
 
@@ -112,8 +113,8 @@ TEST(FatalEnds, GtnetLogText) {
     RunBoard b;
     const std::string out = b.dir / "console.out";
     EXPECT_EXIT(console_to(out, [] { read_gtnetlog(); }), ::testing::ExitedWithCode(2), "");
-    EXPECT_EQ(read_file(out),
-              "ERROR! Unable to Open " + upper(b.gt) + "GTNET.LOG\nNo such file or directory\n");
+    EXPECT_EQ(read_file(out), "ERROR! Unable to Open " + b.gt + "GTNET.LOG\n" + b.gt +
+                                  "GTNET.LOG: No such file or directory\n");
 }
 
 // The program's text, then where the program was looked for and why it

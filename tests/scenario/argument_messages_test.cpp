@@ -3,6 +3,7 @@
 // arguments of which none matches, unknown options, the usage.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "board.h"
@@ -31,15 +32,14 @@ TEST(ArgumentMessages, PaddingUnmatchedAndIgnored) {
         {"12/456a 104/004", "", "  104/004 /M|  012/456 /M", "  012/456: no bag waits\n"},
         {"104/999 104/4", "104/999 is not in configuration 1\n", "  104/004 /M", ""},
         {"'104/4  '", "", "  104/4   /M", ""}, // the entry as stored, byte for byte
-        {"/X 1234/5 4/4",
+        {"/X hello 4/4",
          "/X is ignored: not /Cn, /NC, /T:hh:mm or net/node\n"
-         "1234/5 is ignored: not /Cn, /NC, /T:hh:mm or net/node\n",
+         "hello is ignored: not /Cn, /NC, /T:hh:mm or net/node\n",
          "  004/004 /M", ""},
-        {"/T:25:99 104/4", "/T:25:99 is not a time of day (hh:mm, 00:00 to 24:00)\n",
-         "  104/004 /M", ""},
         {"/C 104/4", "/C is ignored: no configuration number\n", "  104/004 /M", ""},
-        {"/C12 104/4", "/C12 names no configuration 1 to 9; configuration 1 is read again\n",
+        {"/Cx 104/4", "/Cx names no configuration 1 to 9; configuration 1 is read again\n",
          "  104/004 /M", ""},
+        {"/T:23:30 104/4A", "", "  104/004 /M", "  104/004: no bag waits\n"},
     };
     Board b;
     fill(b);
@@ -70,6 +70,67 @@ TEST(ArgumentMessages, PaddingUnmatchedAndIgnored) {
     }
     // The plan wrote nothing: no configuration save, no rushpoll.dat.
     EXPECT_FALSE(b.exists("rushpoll.dat"));
+}
+
+// A typing error would change what the start does: every start refuses
+// it, run, plan or editor alike, with the usage line, exit code 9, and no
+// file touched (no lock, no configuration save, no log).
+TEST(ArgumentMessages, MistypedArgumentsAreRefused) {
+    NEED_FAKETIME();
+    const std::string usage = "Usage: rushpoll [--plan] [/Cn] [/NC] [/T:hh:mm] [net/node[A] ...]\n"
+                              "Nothing was started or changed; rushpoll --help says more\n";
+    const std::string node = " is not a node: net and node have one to three digits each "
+                             "(123/456)\n";
+    const std::string time = " is not an ending time: write /T:hh:mm, 00:00 to 24:00\n";
+    struct Case {
+        const char *args;
+        std::string err; // before the usage line
+    } cases[] = {
+        {"-plan 104/4", "rushpoll: -plan is not an option: --plan takes two dashes\n"},
+        {"/EXPORT", "rushpoll: /EXPORT is not an option: --export takes two dashes\n"},
+        {"-import x", "rushpoll: -import is not an option: --import takes two dashes\n"},
+        {"-help", "rushpoll: -help is not an option: --help takes two dashes\n"},
+        {"-Version", "rushpoll: -Version is not an option: --version takes two dashes\n"},
+        {"/T10:00 104/4", "rushpoll: /T10:00" + time},
+        {"104/4 /T:25:00", "rushpoll: /T:25:00" + time},
+        {"104/4 -t:9:60", "rushpoll: -t:9:60" + time},
+        {"104/4 /T:", "rushpoll: /T:" + time},
+        {"104/4 /T:24:01", "rushpoll: /T:24:01" + time},
+        {"104/4 /T:10:00pm", "rushpoll: /T:10:00pm" + time},
+        {"/C10 104/4", "rushpoll: /C10 names no configuration: there are nine, /C1 to /C9\n"},
+        {"/c0", "rushpoll: /c0 names no configuration: there are nine, /C1 to /C9\n"},
+        {"104/1012", "rushpoll: 104/1012" + node},
+        {"1040/4", "rushpoll: 1040/4" + node},
+        {"104/0004A", "rushpoll: 104/0004A" + node},
+        {"104/004B", "rushpoll: 104/004B is not a node: only A (call again while bags wait) may "
+                     "follow it, as in 123/456A\n"},
+        {"104/4AA", "rushpoll: 104/4AA is not a node: only A (call again while bags wait) may "
+                    "follow it, as in 123/456A\n"},
+        {"-plan /C0 104/4", "rushpoll: -plan is not an option: --plan takes two dashes\n"
+                            "rushpoll: /C0 names no configuration: there are nine, /C1 to /C9\n"},
+    };
+    for (const char *plan : {"", "--plan "}) {
+        for (const Case &c : cases) {
+            Board b;
+            fill(b);
+            b.write_config();
+            const std::string before = b.file("KORVALE/RUSHPOLL.CNF");
+            const std::string log = b.dir / "run.log";
+            Split r;
+            const std::string err = b.dir / "stderr";
+            r.status = run_shell("cd " + b.dir.path + " && " + b.env() + "RUSHPOLL_LOG=" + log +
+                                     " " RP_BINARY " " + plan + c.args + " </dev/null 2>" + err,
+                                 &r.out);
+            r.err = read_file(err);
+            EXPECT_EQ(r.status, 9) << plan << c.args << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, c.err + usage) << plan << c.args;
+            EXPECT_EQ(r.out, "") << plan << c.args;
+            EXPECT_EQ(b.file("KORVALE/RUSHPOLL.CNF"), before) << plan << c.args;
+            EXPECT_FALSE(b.exists("KORVALE/RUSHPOLL.LCK")) << plan << c.args;
+            EXPECT_FALSE(b.exists("STANDIN/MDRIVER.N")) << plan << c.args;
+            EXPECT_FALSE(std::filesystem::exists(log)) << plan << c.args;
+        }
+    }
 }
 
 TEST(ArgumentMessages, NoneMatchingEndsWithTen) {

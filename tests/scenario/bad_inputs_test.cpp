@@ -67,8 +67,9 @@ TEST(BadInputs, EachEndsWithItsCodeAndNamesTheFileAndTheReason) {
          "No such device"},
         {"an empty GTPATH", [](const Board &) {}, "123/456", 1, "GTPATH",
          "Environment Variable Not Set", "GTPATH= "},
-        {"a GTPATH that names no directory", [](const Board &) {}, "123/456", 4, "NOWHERE",
-         "No such file or directory", "GTPATH=/nowhere/NOWHERE/ "},
+        {"a GTPATH that names no directory", [](const Board &) {}, "123/456", 4,
+         "Fatal Error Reading Configuration",
+         "GTPATH names /nowhere/NOWHERE/, which does not exist", "GTPATH=/nowhere/NOWHERE/ "},
     };
     for (const Case &c : cases) {
         Board b;

@@ -36,7 +36,7 @@ TEST(CommandLine, ConfigurationSelection) {
                           Case{"/C3 003/003", "003/003"},
                           // tags stay on their positions: entry 0 of configuration 3
                           Case{"001/001 /C3", "003/003"}, Case{"/C3 /Cx 003/003", "003/003"},
-                          Case{"/C3 /C12 003/003", "003/003"}, Case{"/C12 001/001", "001/001"}}) {
+                          Case{"/C3 /C 003/003", "003/003"}}) {
         Board b;
         fill(b);
         Result r = b.run(c.args);

@@ -204,25 +204,40 @@ TEST(PlanNotes, StartsThatAreNoRun) {
         void (*prepare)(Board &);
         const char *args;
         const char *says;
+        int status; // the run's own
     } cases[] = {
         {"no configuration file",
          [](Board &b) { std::filesystem::remove(b.gt("KORVALE/RUSHPOLL.CNF")); }, "--plan 104/004",
-         "yet; a start without --plan creates the file and opens the settings form\n"},
+         "yet; a start without --plan creates the file and opens the settings form\n", 10},
         {"older version",
          [](Board &b) {
              std::string bytes = b.file("KORVALE/RUSHPOLL.CNF");
              bytes[1004 * 4] = 100; // configuration 5
              b.put("KORVALE/RUSHPOLL.CNF", bytes);
          },
-         "--plan 104/004", "is of an older version; a start without --plan updates it first\n"},
+         "--plan 104/004", "is of an older version; a start without --plan updates it first\n", 0},
+        {"cut short before configuration 2",
+         [](Board &b) {
+             b.put("KORVALE/RUSHPOLL.CNF", b.file("KORVALE/RUSHPOLL.CNF").substr(0, 1500));
+         },
+         "--plan 104/004",
+         "/KORVALE/RUSHPOLL.CNF is cut short: 1500 bytes, not the 9036 of nine configurations; "
+         "configuration 2 and those after it are missing. A start saves only the configuration it "
+         "uses; --import writes all nine\n",
+         0},
+        {"cut short in configuration 1",
+         [](Board &b) {
+             b.put("KORVALE/RUSHPOLL.CNF", b.file("KORVALE/RUSHPOLL.CNF").substr(0, 600));
+         },
+         "--plan 104/004", "/KORVALE/RUSHPOLL.CNF is cut short: 600 bytes", 10},
         {"no node argument", [](Board &) {}, "--plan /C1",
-         "No node is tagged: rushpoll would open the editor\n"},
+         "No node is tagged: rushpoll would open the editor\n", 6},
         {"all reached today",
          [](Board &b) {
              b.put("GTNET.LOG", dos_text("12-20" + std::string(9, ' ') + "CONNECT 2400\n" +
                                          std::string(16, ' ') + "HOST ID: 104/004\n"));
          },
-         "--plan /NC", "Every configured node was reached today: no run\n"},
+         "--plan /NC", "Every configured node was reached today: no run\n", 0},
     };
     for (const Case &c : cases) {
         Board b;
@@ -235,7 +250,7 @@ TEST(PlanNotes, StartsThatAreNoRun) {
         r.status = run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " + c.args +
                                  " </dev/null 2>" + err,
                              &r.out);
-        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(snapshot(b), before) << c.what;
     }
@@ -256,6 +271,147 @@ TEST(PlanNotes, ControlBytesOfTheRoutingFileShowAsGlyphs) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("  ROUTE ←[2J• 104/004 é\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07\r", 3)), std::string::npos) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+// --plan ends with the code the run ends with, for every argument list and
+// board: each case runs the plan and then the run on a fresh board.
+TEST(PlanCodes, PlanEndsAsTheRunEnds) {
+    NEED_FAKETIME();
+    struct Case {
+        const char *what;
+        const char *args;
+        void (*spoil)(Board &);
+        int status;
+    } cases[] = {
+        {"a run", "100/001", nullptr, 0},
+        {"configuration 2", "/C2 200/002", nullptr, 0},
+        {"no argument: the editor, no terminal", "", nullptr, 6},
+        {"a node of four digits", "2500/101", nullptr, 9},
+        {"a long option with one dash", "-plan 100/001", nullptr, 9},
+        {"no time", "/T10:00 100/001", nullptr, 9},
+        {"configuration 10", "/C10 100/001", nullptr, 9},
+        {"an unknown option", "--plans 100/001", nullptr, 9},
+        {"the ending time has passed", "/T:10:59 100/001", nullptr, 5},
+        {"no node matches", "999/999", nullptr, 10},
+        {"no GTNET.LOG", "/NC", nullptr, 2},
+        {"every node reached today", "/NC",
+         [](Board &b) {
+             b.put("GTNET.LOG", dos_text("12-20" + std::string(9, ' ') + "CONNECT 2400\n" +
+                                         std::string(16, ' ') + "HOST ID: 100/001\n"));
+         },
+         0},
+        {"no routing file", "100/001",
+         [](Board &b) { std::filesystem::remove(b.gt("ROUTING.BBS")); }, 2},
+        {"no MDRIVER", "100/001", [](Board &b) { std::filesystem::remove(b.gt("MDRIVER.COM")); },
+         3},
+        {"MDRIVER without its run bit", "100/001",
+         [](Board &b) {
+             std::filesystem::permissions(b.gt("MDRIVER.COM"),
+                                          std::filesystem::perms::owner_exec |
+                                              std::filesystem::perms::group_exec |
+                                              std::filesystem::perms::others_exec,
+                                          std::filesystem::perm_options::remove);
+         },
+         3},
+        {"no MDIST after mail", "100/001",
+         [](Board &b) {
+             std::filesystem::remove(b.gt("MDIST.COM"));
+             b.scenario("100/001 answer mail\n");
+         },
+         3},
+        {"a configuration file cut short in configuration 1", "100/001",
+         [](Board &b) {
+             b.put("KORVALE/RUSHPOLL.CNF", b.file("KORVALE/RUSHPOLL.CNF").substr(0, 600));
+         },
+         10},
+        {"no configuration file, no argument", "",
+         [](Board &b) { std::filesystem::remove(b.gt("KORVALE/RUSHPOLL.CNF")); }, 6},
+    };
+    for (const Case &c : cases) {
+        int status[2];
+        std::string out[2];
+        for (int planned = 1; planned >= 0; --planned) {
+            Board b;
+            set_node(b.cfg[0], 0, "100001", '1');
+            set_node(b.cfg[1], 0, "200002", '1');
+            set_text(b.cfg[0].DO_MDIST, "N");
+            set_text(b.cfg[1].DO_MDIST, "N");
+            if (std::string(c.what) == "no MDIST after mail") set_text(b.cfg[0].DO_MDIST, "Y");
+            b.scenario("100/001 answer\n200/002 answer\n");
+            b.write_config();
+            if (c.spoil) c.spoil(b);
+            status[planned] =
+                run_shell("cd " + b.dir.path + " && " + b.env() + RP_BINARY " " +
+                              (planned ? "--plan " : "") + c.args + " </dev/null 2>&1",
+                          &out[planned]);
+        }
+        EXPECT_EQ(status[0], c.status) << c.what << ": the run\n" << out[0];
+        EXPECT_EQ(status[1], c.status) << c.what << ": the plan\n" << out[1];
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The plan names what the run will need and where it is, or why it is
+// missing.
+TEST(PlanCodes, NeedsOfTheRun) {
+    NEED_FAKETIME();
+    struct Case {
+        const char *what;
+        void (*prepare)(Board &);
+        std::vector<std::string> lines; // @ for the board's directory
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"everything there",
+         [](Board &) {},
+         {"MDRIVER: @/GT/MDRIVER.COM\n", "MDIST (when mail came in): @/GT/MDIST.COM\n",
+          "G_UNPAK.BAT (after mail): @/GT/G_UNPAK.BAT\n",
+          "Mail drive C: @ (RUSHPOLL_DRIVE_C), MAILIN is there, MAILOUT is there\n"},
+         {"cannot start"}},
+        {"G_UNPAK.BAT and MAILOUT missing, no MDIST",
+         [](Board &b) {
+             std::filesystem::remove(b.gt("G_UNPAK.BAT"));
+             std::filesystem::remove(b.dir / "MAILOUT");
+             set_text(b.cfg[0].DO_MDIST, "N");
+         },
+         {"MDIST: not run (DO_MDIST is not Y)\n",
+          "G_UNPAK.BAT (after mail): not found (looked in @, @/GT, ",
+          "); the run goes on without it\n", "MAILIN is there, MAILOUT is missing\n"},
+         {"cannot start"}},
+        {"plain mode, MDIST missing",
+         [](Board &b) {
+             set_text(b.cfg[0].DO_RECON, "N");
+             std::filesystem::remove(b.gt("MDIST.COM"));
+         },
+         {"MDIST (when mail came in) cannot start: @/GT/MDIST.COM: no such file; the run would "
+          "end there with exit code 3\n"},
+         {"G_UNPAK.BAT"}},
+        {"a mail drive that is not mapped",
+         [](Board &b) { set_text(b.cfg[0].MAIL_DISK, "Q"); },
+         {"Mail drive Q: / (RUSHPOLL_DRIVE_Q is not set), MAILIN is missing, MAILOUT is missing\n"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        Board b;
+        set_node(b.cfg[0], 0, "100001", '1');
+        c.prepare(b);
+        const Split r = run_split(b, "--plan 100/001");
+        auto at = [&](std::string s) {
+            for (size_t i; (i = s.find('@')) != std::string::npos;)
+                s.replace(i, 1, b.dir.path);
+            return s;
+        };
+        for (const std::string &l : c.lines)
+            EXPECT_TRUE(has(r.out, at(l))) << c.what << ": " << at(l) << "\n" << r.out;
+        for (const std::string &l : c.absent)
+            EXPECT_FALSE(has(r.out, l)) << c.what << ": " << l << "\n" << r.out;
+    }
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(RunReport, FatalEndsSayWhy) {
         {"routing file", [](const Board &b) { std::filesystem::remove(b.gt("ROUTING.BBS")); }, 2,
          "Run ended: stopped after \"ERROR! Unable to Open ", 2},
         {"MDRIVER", [](const Board &b) { std::filesystem::remove(b.gt("MDRIVER.COM")); }, 3,
-         "Run ended: stopped after \"Unable to Execute MDRIVER.COM\" (", 0},
+         "Run ended: stopped after \"Unable to Execute MDRIVER.COM\" (", 3},
     };
     for (const Case &c : cases) {
         Board b;
