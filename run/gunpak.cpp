@@ -9,6 +9,7 @@
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/dos_exec.h"
+#include "run/report.h"
 
 namespace {
 
@@ -85,16 +86,21 @@ std::string find_gunpak(std::vector<std::string> *looked) {
     return "";
 }
 
+std::string gunpak_places(const std::vector<std::string> &looked) {
+    std::string where;
+    for (const std::string &dir : looked)
+        where += (where.empty() ? "" : ", ") + dir;
+    return where;
+}
+
 int run_gunpak() {
     std::vector<std::string> looked;
     const std::string found = find_gunpak(&looked);
     if (found.empty()) {
-        std::string where;
-        for (const std::string &dir : looked)
-            where += (where.empty() ? "" : ", ") + dir;
-        con_cprintf("G_UNPAK.BAT was not found (looked in %s); the mail that came in was not "
-                    "unpacked\r\n",
-                    where.c_str());
+        const std::string said = "G_UNPAK.BAT was not found (looked in " + gunpak_places(looked) +
+                                 "); the mail that came in was not unpacked";
+        con_cprintf("%s\r\n", said.c_str());
+        report_note(said);
         return -1;
     }
     const int ret = dos_spawn(found, found, "");

@@ -11,6 +11,8 @@
 // to DOS programs, its DOS directories through the drive mapping; "" when
 // it is in none. `looked`, when given, gets each directory looked in.
 std::string find_gunpak(std::vector<std::string> *looked);
+// The directories `looked` lists, as one text ("A, B, C").
+std::string gunpak_places(const std::vector<std::string> &looked);
 // Runs it as the command interpreter would (a host program directly, a DOS
 // one in DOSBox) and returns its exit code; -1 when it was not found or did
 // not start, after a console line that says where it was looked for or why

@@ -162,10 +162,7 @@ std::string plan_needs(int *code) {
         std::vector<std::string> looked;
         const std::string found = find_gunpak(&looked);
         if (found.empty()) {
-            std::string where;
-            for (const std::string &dir : looked)
-                where += (where.empty() ? "" : ", ") + dir;
-            out += shown("G_UNPAK.BAT (after mail): not found (looked in " + where +
+            out += shown("G_UNPAK.BAT (after mail): not found (looked in " + gunpak_places(looked) +
                          "); the run goes on without it\n");
         } else {
             out += program_line("G_UNPAK.BAT (after mail)", found, false, code);

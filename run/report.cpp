@@ -1,5 +1,6 @@
 #include "run/report.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,11 @@ void report_unexpected(const std::string &name, int code) {
         transcript_line("  " + row);
         R.unexpected.push_back("  " + row);
     }
+}
+
+void report_note(const std::string &line) {
+    if (std::find(R.unexpected.begin(), R.unexpected.end(), line) == R.unexpected.end())
+        R.unexpected.push_back(line);
 }
 
 void report_all_reached() {

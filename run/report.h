@@ -21,6 +21,9 @@ void report_mdriver();
 // (MDRIVER: neither 0 nor 255; G_UNPAK.BAT, MDIST: not 0): notes it, with
 // the last lines its DOS screen showed, in the transcript and for the report.
 void report_unexpected(const std::string &name, int code);
+// A line the report repeats (once, however often it is noted): something the
+// run could not do and went on without, already said in the transcript.
+void report_note(const std::string &line);
 // Why the run is ending, noted where the run decides it.
 void report_all_reached();  // every tagged node of the priority was reached
 void report_calling_done(); // every priority called (and absolute calling over)

@@ -41,6 +41,9 @@ TEST(GunpakRun, FoundInTheGtDirectoryOrSaidWhereLookedFor) {
             EXPECT_TRUE(has(out, "); the mail that came in was not unpacked\n")) << out;
             EXPECT_TRUE(has(read_file(log), missing)) << read_file(log);
             EXPECT_TRUE(has(out, "G_UNPAK.BAT run 0 times,")) << out;
+            // The report says it again, after its counts.
+            EXPECT_NE(out.find(missing, out.find("G_UNPAK.BAT run 0 times,")), std::string::npos)
+                << out;
         }
     }
 }
