@@ -82,6 +82,22 @@ unit_cmd=$(sed -n 's/^ExecStart=//p' "$EX/rushpoll.service" | here_paths)
 night_run systemd /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin $unit_vars $unit_cmd
 grep -q 'Run ended: ' "$WORK/logs/rushpoll.log" || fail "systemd: nothing in RUSHPOLL_LOG"
 
+# The crontab lines of the README and of the man page, the same way, with
+# the program where this test installed it.
+doc_paths() {
+    here_paths | sed "s|/usr/local/bin/rushpoll|$WORK/root/opt/rp/bin/rushpoll|g"
+}
+readme_cmd=$(grep -E '^    [0-9*]+ [0-9*]+ [*] [*] [*] ' "$SRC/README.md" | head -n 1 |
+    sed 's/^ *//' | tr -s ' ' | cut -d' ' -f6- | doc_paths)
+[ -n "$readme_cmd" ] || fail "no crontab line in the README"
+night_run readme-cron /usr/bin:/bin /bin/sh -c "$readme_cmd"
+man_block=$(sed -n '/^\.SH EXAMPLES/,/^\.EE/p' "$SRC/doc/rushpoll.1")
+man_vars=$(printf '%s\n' "$man_block" | grep -E '^[A-Z_]+=' | doc_paths)
+man_cmd=$(printf '%s\n' "$man_block" | grep -E '^[0-9*]+ [0-9*]+ ' | cut -d' ' -f6- | doc_paths)
+[ -n "$man_cmd" ] || fail "no crontab line in the man page's EXAMPLES"
+# shellcheck disable=SC2086
+night_run man-cron /usr/bin:/bin $man_vars /bin/sh -c "$man_cmd"
+
 make -s -C "$SRC" uninstall DESTDIR="$WORK/root" PREFIX=/opt/rp >/dev/null 2>&1 || fail "make uninstall"
 [ ! -e "$WORK/root/opt/rp/bin/rushpoll" ] && [ ! -e "$WORK/root/opt/rp/share/man/man1/rushpoll.1" ] &&
     [ ! -e "$WORK/root/opt/rp/share/doc/rushpoll" ] || fail "uninstall left files"
