@@ -137,6 +137,11 @@ TEST(DosChildren, InterruptToThePidEndsTheHungDosProgram) {
     run_shell("kill -INT " + run.pid);
     ASSERT_TRUE(wait_until([&] { return run.ended(); })) << run.transcript();
     EXPECT_EQ(run.status(), "130") << run.transcript();
+    // DOSBox ends on the SIGINT passed on to it, not on the SIGKILL after
+    // the grace.
+    EXPECT_FALSE(has(run.transcript(), "did not end within")) << run.transcript();
+    EXPECT_TRUE(has(b.at(b.gt + "/RUSHPOLL.DBX"), "DOSBox ended after signal 2\n"))
+        << b.at(b.gt + "/RUSHPOLL.DBX");
     EXPECT_FALSE(alive(dosbox[0]));
     EXPECT_EQ(b.dosboxes(), std::vector<std::string>{});
     EXPECT_EQ(names_in(b.tmp), std::vector<std::string>{});
@@ -222,7 +227,7 @@ TEST(DosChildren, QuickFailuresInDosboxWaitAndTheRunEndsOnTime) {
         << out;
     EXPECT_EQ(dosbox_runs, 4u) << out;
     EXPECT_TRUE(has(out, "MDRIVER started 4 times,")) << out;
-    EXPECT_TRUE(has(out, "Run ended: ")) << out;
+    EXPECT_TRUE(has(out, "Run ended: the run's time ran out at 11:30\n")) << out;
     EXPECT_EQ(names_in(b.tmp), std::vector<std::string>{});
 }
 
