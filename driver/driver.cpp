@@ -15,6 +15,7 @@
 #include "pc/dos.h"
 #include "pc/dos_lock.h"
 #include "pc/dos_rewrite.h"
+#include "pc/dosbox.h"
 #include "pc/face.h"
 #include "pc/transcript.h"
 #include "run/address.h"
@@ -238,8 +239,13 @@ void lock_gt_directory() {
     if (!dos_exists(dir)) dos_mkdir(dir);
     DOS_LOCK_HOLDER holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
-    // Alone here: what a killed save of the configuration left goes.
-    if (locked == 0) dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
+    // Alone here: what a killed save of the configuration left goes, and
+    // the DOSBox scratch directories of killed runs, whose DOSBox has ended
+    // now that the lock is free.
+    if (locked == 0) {
+        dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
+        dosbox_remove_stale();
+    }
     if (locked != 1) return;
     if (holder.rushpoll > 0)
         std::fprintf(stderr,

@@ -27,6 +27,7 @@ set(rp_slow_tests
   Children.KilledRushpollLeavesNoChildUnseen
   Children.QuickFailuresAreStartedAgainAfterGrowingPauses
   Children.UnexpectedExitCodesAreReported
+  DosChildren.
   PlanCodes.PlanEndsAsTheRunEnds
   GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
   PathMessages.AsWrittenThenTheHostFileAndTheReason

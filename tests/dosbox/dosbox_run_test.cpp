@@ -10,82 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dosbox/dos_board.h"
 #include "pc/dosbox_helper.h"
-#include "scenario/board.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool have_dosbox() {
-    return run_shell("command -v dosbox >/dev/null 2>&1") == 0;
-}
-
-#define NEED_DOSBOX()                                                                              \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed";                   \
-    if (!have_dosbox()) GTEST_SKIP() << "dosbox is not installed";                                 \
-    if (!fs::exists(std::string(RP_DOS_DIR) + "/MDRIVER.COM"))                                     \
-    GTEST_SKIP() << "the DOS stand-ins were not built (nasm is not installed)"
-
-std::string quoted(const std::string &s) {
-    return "'" + s + "'";
-}
-
-// A board whose mail drive C is `drive` and whose GT Power directory is
-// `gt`, named in GTPATH as `gtpath`; the programs are the DOS stand-ins or
-// their host twins.
-struct DosBoard {
-    TempDir t;
-    std::string drive, gt, gtpath;
-    CRASH_CFG cfg[9];
-
-    DosBoard(const std::string &drive_name, const std::string &gt_dir, const std::string &gtpath_,
-             bool dos) {
-        drive = t / drive_name;
-        gt = t / gt_dir;
-        gtpath = gtpath_.empty() ? gt + "/" : gtpath_;
-        for (CRASH_CFG &c : cfg)
-            c = new_config();
-        fs::create_directories(gt + "/KORVALE");
-        fs::create_directories(drive + "/MAILIN");
-        fs::create_directories(drive + "/MAILOUT");
-        write_file(gt + "/ROUTING.BBS",
-                   dos_text("; routes\nROUTING INSTRUCTIONS\n  ROUTE 123/456 200/010\nEND\n"
-                            "PREFIXES 1-\nBAG CONSOLIDATION\n123/456\nEND\n"));
-        // A clock that runs: DOSBox never gets going on a frozen one.
-        write_file(t / "clock", "@2026-12-20 11:00:00\n");
-        const std::string twin = std::string(RP_SOURCE_DIR) + "/tests/dos/host_twin.sh";
-        const std::string dosdir = RP_DOS_DIR;
-        install(dos ? dosdir + "/MDRIVER.COM" : twin, "MDRIVER.COM");
-        install(dos ? dosdir + "/MDIST.COM" : twin, "MDIST.COM");
-        install(dos ? std::string(RP_SOURCE_DIR) + "/tests/dos/G_UNPAK.BAT" : twin, "G_UNPAK.BAT");
-    }
-    void install(const std::string &from, const std::string &name) const {
-        fs::copy_file(from, gt + "/" + name, fs::copy_options::overwrite_existing);
-        // A DOS batch file with the run bit still never reaches /bin/sh.
-        fs::permissions(gt + "/" + name, fs::perms::owner_all);
-    }
-    Result run(const std::string &args, const std::string &env = "") const {
-        std::string bytes;
-        for (const CRASH_CFG &c : cfg)
-            bytes.append(reinterpret_cast<const char *>(&c), sizeof c);
-        write_file(gt + "/KORVALE/RUSHPOLL.CNF", bytes);
-        Result r;
-        r.status = run_shell("cd " + quoted(drive) + " && env GTPATH=" + quoted(gtpath) +
-                                 " RUSHPOLL_DRIVE_C=" + quoted(drive) +
-                                 " RUSHPOLL_NO_TERMINAL=1 TZ=UTC PATH=" + quoted(gt) +
-                                 ":\"$PATH\" LD_PRELOAD=" + FAKETIME_LIB +
-                                 " FAKETIME_TIMESTAMP_FILE=" + quoted(t / "clock") +
-                                 " FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1"
-                                 " ASAN_OPTIONS=verify_asan_link_order=0 " +
-                                 env + " " RP_BINARY " " + args + " </dev/null 2>&1",
-                             &r.out);
-        return r;
-    }
-    std::string at(const std::string &path) const {
-        return fs::exists(path) ? read_file(path) : "(none)";
-    }
-};
 
 // The transcript less the lines that only a DOSBox start writes.
 // The transcript less what only a run in DOSBox says, and the report's
