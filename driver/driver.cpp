@@ -247,10 +247,11 @@ int plan_no_run(const START_STATE &st) {
 // cannot take the lock.
 void lock_gt_directory() {
     const std::string dir = VARS.GTP + "KORVALE";
-    if (!dos_exists(dir) && dos_mkdir(dir) != 0 && !dos_exists(dir)) {
+    if (!dos_exists(dir) && dos_mkdir(dir) != 0) {
         const int e = errno;
-        cannot_lock(dir + "\\RUSHPOLL.LCK",
-                    "the directory " + dos_host_path(dir) + " cannot be made: " + std::strerror(e));
+        if (!dos_exists(dir)) // not made by a start beside us meanwhile
+            cannot_lock(dir + "\\RUSHPOLL.LCK", "the directory " + dos_host_path(dir) +
+                                                    " cannot be made: " + std::strerror(e));
     }
     DOS_LOCK_HOLDER holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
