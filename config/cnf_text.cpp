@@ -426,6 +426,8 @@ int cnf_import_read(const char *name, std::string *image) {
     if (!name || !*name) return say(9, "--import needs the name of a file (- for standard input)");
     if (set_gtpath() != 0)
         return say(1, std::string("GTPATH Environment Variable Not Set\n") + GTPATH_HINT);
+    // Said before the lock's KORVALE cannot be made in it.
+    if (const std::string why = gtpath_problem(); !why.empty()) return say(4, why);
 
     const bool from_stdin = std::strcmp(name, "-") == 0;
     const std::string shown = from_stdin ? "standard input" : name;

@@ -302,6 +302,8 @@ TEST(ConfigProcess, ImportAndExportFailures) {
              " and writes configuration 1, as far as it could be read, to all nine places\n"},
         {"GTPATH=" + dir.path + "/none/", "--export", 4,
          "rushpoll: GTPATH names " + dir.path + "/none/, which does not exist\n"},
+        {"GTPATH=" + dir.path + "/none/", "--import " + (dir / "bad.txt"), 4,
+         "rushpoll: GTPATH names " + dir.path + "/none/, which does not exist\n"},
     };
     for (const Case &c : cases) {
         write_file(cnf, std::string(500, 'k'));
