@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,16 @@ std::map<std::string, std::string> snapshot(const Board &b) {
     return files;
 }
 
+const std::string NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Whether the cases of permission can be made here: as a user, or as root
+// when nobody can run the program (a build under /root cannot).
+bool permission_can_fail() {
+    static const bool can =
+        geteuid() != 0 || run_shell(NOBODY + RP_BINARY " --version >/dev/null 2>&1") == 0;
+    return can;
+}
+
 // Root opens a file of mode 000 and makes a directory anywhere: the cases
 // of permission run as nobody then, on a board nobody may read.
 std::string as_other(const Board &b) {
@@ -52,7 +63,7 @@ std::string as_other(const Board &b) {
         if (e.is_directory() && !e.is_symlink())
             fs::permissions(e.path(), fs::perms(0755), fs::perm_options::replace);
     fs::permissions(b.dir.path, fs::perms(0755), fs::perm_options::replace);
-    return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    return NOBODY;
 }
 
 // A lock that cannot be taken, whatever the reason, ends a run and an
@@ -64,6 +75,7 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
         std::function<std::string(Board &)> make; // the prefix of the start
         const char *path;                         // under GT/
         const char *reason;
+        bool permission = false; // a case of permission
     } cases[] = {
         {"the lock file a directory",
          [](Board &b) {
@@ -91,7 +103,7 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
                              fs::perm_options::replace);
              return as_other(b);
          },
-         "KORVALE/RUSHPOLL.LCK", "Permission denied"},
+         "KORVALE/RUSHPOLL.LCK", "Permission denied", true},
         {"KORVALE a file",
          [](Board &b) {
              fs::remove_all(b.gt("KORVALE"));
@@ -107,11 +119,16 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
                  fs::permissions(b.gt(""), fs::perms(0555), fs::perm_options::replace);
              return prefix;
          },
-         "KORVALE/RUSHPOLL.LCK", nullptr},
+         "KORVALE/RUSHPOLL.LCK", nullptr, true},
     };
     for (const char *start : {"123/456", "--import board.txt"}) {
         for (const Case &c : cases) {
             const std::string what = std::string(c.what) + ", " + start;
+            if (c.permission && !permission_can_fail()) {
+                std::printf("not tested here: %s (nobody cannot run %s)\n", what.c_str(),
+                            RP_BINARY);
+                continue;
+            }
             Board b;
             set_node(b.cfg[0], 0, "123456", '1');
             b.scenario("123/456 answer 1\n");
