@@ -284,6 +284,11 @@ bool config_line(const std::vector<TOKEN> &t, PARSED_CFG *p, std::string *what) 
             *what = "a priority is one character";
             return false;
         }
+        // As the editor's field takes it ("%1[1-9 ]c").
+        if (const char pri = t[4].bytes[0]; pri != ' ' && (pri < '1' || pri > '9')) {
+            *what = "a priority is 1 to 9, or \" \" for none";
+            return false;
+        }
         if (t.size() == 6 && t[5].bytes.size() != 2) {
             *what = "the end of a node entry is two bytes";
             return false;
@@ -417,10 +422,12 @@ int cnf_export() {
     return 0;
 }
 
-int cnf_import(const char *name) {
+int cnf_import_read(const char *name, std::string *image) {
     if (!name || !*name) return say(9, "--import needs the name of a file (- for standard input)");
     if (set_gtpath() != 0)
         return say(1, std::string("GTPATH Environment Variable Not Set\n") + GTPATH_HINT);
+    // Said before the lock's KORVALE cannot be made in it.
+    if (const std::string why = gtpath_problem(); !why.empty()) return say(4, why);
 
     const bool from_stdin = std::strcmp(name, "-") == 0;
     const std::string shown = from_stdin ? "standard input" : name;
@@ -441,12 +448,14 @@ int cnf_import(const char *name) {
         }
     }
 
-    std::string image;
     CNF_TEXT_ERROR err;
-    if (!cnf_from_text(text, &image, &err))
+    if (!cnf_from_text(text, image, &err))
         return say(9, shown + (err.line ? ":" + std::to_string(err.line) : std::string()) + ": " +
                           err.what + "; nothing imported");
+    return 0;
+}
 
+int cnf_import_write(const std::string &image) {
     dos_mkdir(VARS.GTP + "KORVALE"); // a board without one yet
     const std::string path = dos_host_path(cfg_path()), bak = dos_host_path(cfg_backup_path());
     Handle old(dos_open_rw_create(path));

@@ -16,6 +16,10 @@ bool cnf_from_text(const std::string &text, std::string *file, CNF_TEXT_ERROR *e
 
 // --export: the file's text on standard output. Returns the exit code.
 int cnf_export();
-// --import FILE ("-": standard input): checks the whole text, keeps the old
-// file as RUSHPOLL.BAK and writes the new one whole. Returns the exit code.
-int cnf_import(const char *path);
+// --import FILE ("-": standard input), in two steps, so that the lock is
+// taken only once the whole input is in: reads and checks the text into
+// *image (0), or says why not and returns the exit code.
+int cnf_import_read(const char *path, std::string *image);
+// Keeps the old file as RUSHPOLL.BAK and writes *image whole. Returns the
+// exit code.
+int cnf_import_write(const std::string &image);

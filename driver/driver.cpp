@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,13 +233,30 @@ int plan_no_run(const START_STATE &st) {
     return 0;
 }
 
+// The start ends with 8 when the lock cannot be taken for a reason of its
+// own: a run without it collides with a second start.
+[[noreturn]] void cannot_lock(const std::string &path, const std::string &why) {
+    std::fprintf(stderr,
+                 "Cannot lock %s: %s; this Rushpoll ends without touching the GT Power "
+                 "directory (%s)\n",
+                 dos_host_path(path).c_str(), why.c_str(), VARS.GTP.c_str());
+    dos_exit(8);
+}
+
 // One Rushpoll per GT Power directory: a second start changes nothing,
-// nor does one beside a program an ended run left running.
+// nor does one beside a program an ended run left running, nor one that
+// cannot take the lock.
 void lock_gt_directory() {
     const std::string dir = VARS.GTP + "KORVALE";
-    if (!dos_exists(dir)) dos_mkdir(dir);
+    if (!dos_exists(dir) && dos_mkdir(dir) != 0) {
+        const int e = errno;
+        if (!dos_exists(dir)) // not made by a start beside us meanwhile
+            cannot_lock(dir + "\\RUSHPOLL.LCK", "the directory " + dos_host_path(dir) +
+                                                    " cannot be made: " + std::strerror(e));
+    }
     DOS_LOCK_HOLDER holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
+    if (locked < 0) cannot_lock(dir + "\\RUSHPOLL.LCK", dos_lock_failure());
     // Alone here: what a killed save of the configuration left goes, and
     // the DOSBox scratch directories of killed runs, whose DOSBox has ended
     // now that the lock is free.
@@ -346,11 +364,14 @@ int rushpoll_main(int argc, char **argv) {
         if (std::strcmp(arg, "--export") == 0) return cnf_export();
         if (std::strcmp(arg, "--import") == 0) {
             // An import writes the file: not while another start works here.
-            if (set_gtpath() == 0) {
-                pc_machine_init();
-                lock_gt_directory();
-            }
-            return cnf_import(i + 1 < argc ? argv[i + 1] : "");
+            // Its input is read whole first: one that is slow to come holds
+            // no lock meanwhile.
+            std::string image;
+            if (const int r = cnf_import_read(i + 1 < argc ? argv[i + 1] : "", &image); r != 0)
+                return r;
+            pc_machine_init();
+            lock_gt_directory();
+            return cnf_import_write(image);
         }
         if (std::strcmp(arg, "--plan") == 0) {
             planning = true;

@@ -14,8 +14,9 @@
 namespace {
 
 // Kept open for the life of the program.
-int g_record = -1; // read-write, ours alone: the record lock and the text
-int g_shared = -1; // read-only, inherited by the run's children: the flock
+int g_record = -1;     // read-write, ours alone: the record lock and the text
+int g_shared = -1;     // read-only, inherited by the run's children: the flock
+std::string g_failure; // why the last dos_lock returned -1
 
 void put_text(const std::string &text) {
     if (g_record < 0) return;
@@ -61,24 +62,40 @@ void sleep_ms(long ms) {
     nanosleep(&t, nullptr);
 }
 
+// The reason, in words, that `host` could not be opened or locked (errno e).
+std::string failure(const std::string &host, int e) {
+    struct stat st;
+    // O_NOFOLLOW says ELOOP: a link may lead anywhere, so none is followed.
+    if (e == ELOOP && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    return std::strerror(e);
+}
+
 } // namespace
 
 int dos_lock(const std::string &path, DOS_LOCK_HOLDER *holder) {
     *holder = DOS_LOCK_HOLDER{};
+    g_failure.clear();
     if (g_record >= 0) return 0;
     const std::string host = dos_host_path(path);
     const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        const int e = errno;
+        g_failure = failure(host, e);
+        errno = e;
+        return -1;
+    }
     const int shared = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    auto fail = [&](int e) {
+    auto fail = [&](int e, const char *why = nullptr) {
         if (shared >= 0) close(shared);
         close(fd);
+        g_failure = why ? why : failure(host, e);
         errno = e;
         return -1;
     };
     if (shared < 0) return fail(errno);
     // Replaced between the two opens: no lock can be trusted.
-    if (!same_file(fd, shared)) return fail(EAGAIN);
+    if (!same_file(fd, shared)) return fail(EAGAIN, "it was replaced while it was being opened");
 
     // Children of an ended run got their end signal with it; one that ends
     // in good order takes a moment.
@@ -113,6 +130,10 @@ int dos_lock(const std::string &path, DOS_LOCK_HOLDER *holder) {
     g_shared = shared;
     dos_lock_child(0, "");
     return 0;
+}
+
+const std::string &dos_lock_failure() {
+    return g_failure;
 }
 
 int dos_lock_fd() {

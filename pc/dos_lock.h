@@ -21,6 +21,8 @@ struct DOS_LOCK_HOLDER {
 // file cannot be opened or locked. Children of an ended run were asked to
 // end with it: their lock is waited for a little before it counts as held.
 int dos_lock(const std::string &path, DOS_LOCK_HOLDER *holder);
+// Why the last dos_lock returned -1, as a sysop reads it ("" otherwise).
+const std::string &dos_lock_failure();
 // The descriptor a child of the run keeps open (-1 before dos_lock).
 int dos_lock_fd();
 // Notes in the file the child of the run now running (pid 0: none).

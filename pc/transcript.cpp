@@ -22,6 +22,9 @@ struct LOG {
     int fd = -1;
     bool opened = false; // transcript_open_log ran
     std::string name;
+    int dropped = 0;     // lines that did not get into it
+    bool warned = false; // of a full log
+    bool torn = false;   // a line got in only in part: the next starts afresh
 };
 LOG g_log;
 
@@ -47,15 +50,58 @@ void log_warning(const char *what, int err) {
     std::fflush(stderr);
 }
 
+// What the log took of `s`: all of it, part of it before it was full, or
+// -1 on an error (errno). Never waits: the log is open O_NONBLOCK, so a
+// FIFO whose reader has stalled gives EAGAIN rather than hold up the run
+// (and a signal that ends the run is never held up by it).
+ssize_t log_write(const std::string &s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t w = write(g_log.fd, s.data() + done, s.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (w < 0) return -1;
+        if (w == 0) break;
+        done += static_cast<size_t>(w);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 // One event: the date and time, the line. One write per line, so that two
-// programs appending to one log do not mix their lines.
+// programs appending to one log do not mix their lines. A line the log
+// cannot take now is dropped and counted; the log stays open, for a reader
+// may catch up.
 void log_line(const std::string &line) {
-    if (g_log.fd < 0) return;
+    if (g_log.name.empty()) return;
+    if (g_log.fd < 0) {
+        ++g_log.dropped;
+        return;
+    }
     const PcDateTime t = pc_now();
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
-    if (write_all(g_log.fd, stamp + line + "\n")) return;
+    const std::string event = (g_log.torn ? "\n" : "") + (stamp + line) + "\n";
+    errno = 0;
+    const ssize_t w = log_write(event);
+    if (w == static_cast<ssize_t>(event.size())) {
+        g_log.torn = false;
+        return;
+    }
+    ++g_log.dropped;
+    if (w >= 0) {
+        // What got in of this line, after the LF a torn one is owed.
+        const ssize_t owed = g_log.torn ? 1 : 0;
+        if (w >= owed) g_log.torn = w > owed;
+        if (g_log.warned) return;
+        g_log.warned = true;
+        std::fprintf(stderr,
+                     "rushpoll: the log %s (RUSHPOLL_LOG) takes nothing just now; its lines are "
+                     "dropped until it does and counted in the report\n",
+                     g_log.name.c_str());
+        std::fflush(stderr);
+        return;
+    }
     const int err = errno ? errno : EIO;
     close(g_log.fd);
     g_log.fd = -1;
@@ -125,9 +171,15 @@ void transcript_line(const std::string &cp437) {
     emit(transcript_plain(cp437 + "\n"), !face_has_terminal());
 }
 
-void transcript_report(const std::string &cp437) {
+void transcript_report(const std::string &shown) {
     transcript_flush();
-    emit(transcript_plain(cp437 + "\n"), true);
+    std::string line = shown;
+    // One line, whatever it holds.
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    std::string out;
+    add_trimmed(out, line);
+    emit(out, true);
 }
 
 void transcript_log(const std::string &cp437) {
@@ -162,15 +214,15 @@ void transcript_open_log() {
     const char *name = std::getenv("RUSHPOLL_LOG");
     if (name == nullptr || *name == 0) return;
     g_log.name = name;
-    // Close-on-exec: MDRIVER and the shell never hold it. A FIFO nobody
-    // reads must not hold up the start.
+    // Close-on-exec: MDRIVER and the shell never hold it. Non-blocking for
+    // good: a FIFO nobody reads fails the open at once (ENXIO), and one
+    // whose reader stalls refuses a line rather than stop the run.
     g_log.fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (g_log.fd < 0) {
-        log_warning("open", errno);
-        return;
-    }
-    const int flags = fcntl(g_log.fd, F_GETFL);
-    if (flags >= 0) fcntl(g_log.fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (g_log.fd < 0) log_warning("open", errno);
+}
+
+int transcript_log_dropped() {
+    return g_log.dropped;
 }
 
 void transcript_close_log() {

@@ -6,8 +6,9 @@
 //
 // The log (RUSHPOLL_LOG): every transcript line, terminal or not, and the
 // run's report, appended with the date and time, one event a line. It never
-// stops a run: a log that cannot be opened or written gives one warning on
-// standard error and the run goes on without it.
+// stops a run, nor waits: a log that cannot be opened or written gives one
+// warning on standard error and the run goes on without it; a line a full
+// FIFO cannot take is dropped (one warning) and the next is tried again.
 #pragma once
 #include <string>
 
@@ -18,9 +19,10 @@ void transcript_text(const std::string &cp437);
 // One whole line (a message window, a note of the run's own): ends a
 // waiting console line first.
 void transcript_line(const std::string &cp437);
-// A line of the run's report: to standard output also with a terminal (the
-// screen has been given back by then), and to the log.
-void transcript_report(const std::string &cp437);
+// A line of the run's report, already as shown (UTF-8: it quotes lines of
+// the transcript): to standard output also with a terminal (the screen has
+// been given back by then), and to the log.
+void transcript_report(const std::string &shown);
 // A note that goes to standard error: to the log only, not to standard
 // output (the caller has written it to standard error).
 void transcript_log(const std::string &cp437);
@@ -38,5 +40,8 @@ std::string transcript_plain(const std::string &cp437);
 // directory the program was started in), appending; nothing when it is not
 // set. A second call does nothing.
 void transcript_open_log();
+// The lines that were meant for the log and did not get there (it could
+// not be opened, failed, or was full).
+int transcript_log_dropped();
 // Closes the log (tests).
 void transcript_close_log();

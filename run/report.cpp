@@ -48,6 +48,13 @@ std::vector<std::string> log_pieces(const std::string &path) {
     return pieces;
 }
 
+// Code page 437 text as the transcript shows it, on one line.
+std::string shown(const std::string &cp437) {
+    std::string line = transcript_plain(cp437);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
 std::string trimmed(const std::string &s) {
     const auto first = s.find_first_not_of(" \t\n");
     if (first == std::string::npos) return "";
@@ -63,7 +70,7 @@ void note_log(const std::string &path, const bool *only) {
         for (const std::string &p : pieces) {
             if (!line_names_node(p.c_str(), address.c_str())) continue;
             R.reached[k] = true;
-            R.when[k] = trimmed(p.substr(7));
+            R.when[k] = shown(trimmed(p.substr(7)));
             break;
         }
     }
@@ -183,10 +190,10 @@ void report_unexpected(const std::string &name, int code) {
     std::string line = name + " returned " + std::to_string(code);
     if (!screen.empty()) line += "; its screen ended with:";
     transcript_line(line);
-    R.unexpected.push_back(line);
+    R.unexpected.push_back(shown(line));
     for (const std::string &row : screen) {
         transcript_line("  " + row);
-        R.unexpected.push_back("  " + row);
+        R.unexpected.push_back("  " + shown(row));
     }
 }
 
@@ -246,6 +253,9 @@ std::vector<std::string> report_lines(int exit_code) {
     lines.push_back("MDRIVER started " + times(TALLY.mdriver) + ", G_UNPAK.BAT run " +
                     times(TALLY.gunpak) + ", MDIST run " + times(TALLY.mdist));
     lines.insert(lines.end(), R.unexpected.begin(), R.unexpected.end());
+    if (const int lost = transcript_log_dropped(); lost > 0)
+        lines.push_back("RUSHPOLL_LOG: " + std::to_string(lost) + (lost == 1 ? " line" : " lines") +
+                        " could not be written");
     return lines;
 }
 

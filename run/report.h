@@ -30,7 +30,8 @@ void report_calling_done(); // every priority called (and absolute calling over)
 void report_time_up();      // the run's time has run out (message 6)
 // The report, once per run: to standard output and the log.
 void report_end(int exit_code);
-// Its lines (tests).
+// Its lines as shown (UTF-8), the last of them the number of lines the log
+// (RUSHPOLL_LOG) could not take, when there were any (tests).
 std::vector<std::string> report_lines(int exit_code);
 // Back to no run (tests).
 void report_reset();

@@ -2,9 +2,11 @@
 // behind when the file cannot be opened, read or written.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
+#include "config/config.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,6 +26,17 @@ RunResult run(const std::string &prefix, const std::string &env, const std::stri
 
 // The files a start left in `dir`, the lock file that holds off a second
 // start left out.
+// A file of any bytes with the priorities the editor lets in (1 to 9 or
+// blank), the only ones an import takes.
+std::string editor_priorities(std::string file) {
+    const size_t at = offsetof(CRASH_CFG, NODE) + offsetof(NODE_ENTRY, priority);
+    for (size_t rec = 0; rec + sizeof(CRASH_CFG) <= file.size(); rec += sizeof(CRASH_CFG))
+        for (size_t k = 0; k < 40; ++k)
+            file[rec + at + k * sizeof(NODE_ENTRY)] =
+                "123456789 "[(rec / sizeof(CRASH_CFG) + k) % 10];
+    return file;
+}
+
 int entries(const std::string &dir) {
     int n = 0;
     for (const auto &e : std::filesystem::directory_iterator(dir))
@@ -33,12 +46,12 @@ int entries(const std::string &dir) {
 
 TEST(ConfigProcess, UnopenableFileNamesThePathAndTheReason) {
     TempDir dir;
-    write_file(dir / "KORVALE", "not a directory");
+    std::filesystem::create_directories(dir / "KORVALE/RUSHPOLL.CNF");
     RunResult r = run("", "GTPATH=" + dir.path + "/");
     EXPECT_EQ(r.status, 4);
-    EXPECT_TRUE(has(r.out, "Perror: Not a directory")) << r.out;
+    EXPECT_TRUE(has(r.out, "Perror: Is a directory")) << r.out;
     EXPECT_TRUE(has(r.out, "Fatal Error Reading Configuration\n" + dir.path +
-                               "/KORVALE/RUSHPOLL.CNF: Not a directory\n"))
+                               "/KORVALE/RUSHPOLL.CNF: Is a directory\n"))
         << r.out;
 }
 
@@ -136,6 +149,7 @@ TEST(ConfigProcess, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
     std::string image;
     for (int i = 0; i < 9036; ++i)
         image += static_cast<char>(i % 253);
+    image = editor_priorities(image);
     write_file(cnf, image);
     run_shell("env GTPATH=" + dir.path + " " + RP_BINARY + " --export >" + (dir / "board.txt"));
 
@@ -215,6 +229,7 @@ TEST(ConfigProcess, ExportThenImportGivesBackTheSameBytes) {
     std::string file;
     for (int i = 0; i < 9036; ++i)
         file += static_cast<char>((i * 7919) % 251); // every kind of byte
+    file = editor_priorities(file);
     const std::string cnf = dir / "KORVALE/RUSHPOLL.CNF";
     write_file(cnf, file);
     const std::string gt = "GTPATH=" + dir.path;
@@ -253,6 +268,10 @@ TEST(ConfigProcess, ImportAndExportFailures) {
     const std::string UNSET = "GTPATH Environment Variable Not Set\nSet GTPATH to the GT Power "
                               "directory, for example GTPATH=C:\\GT\\ or GTPATH=/srv/bbs/gt/\n";
     write_file(dir / "bad.txt", "configuration 1\nnode 1 104/4 \"\" 1\n");
+    // Priorities the editor's field does not let in.
+    write_file(dir / "zero.txt", "configuration 1\nnode 1 123/456 \"\" 0\n");
+    write_file(dir / "letter.txt", "configuration 1\n# a\nnode 3 123/456 \"/B\" a\n");
+    const std::string PRIORITY = ": a priority is 1 to 9, or \" \" for none; nothing imported\n";
 
     struct Case {
         std::string env, args;
@@ -264,6 +283,10 @@ TEST(ConfigProcess, ImportAndExportFailures) {
          "rushpoll: " + (dir / "bad.txt") +
              ":2: net/node must be three characters, \"/\" and three characters, as in "
              "123/045; nothing imported\n"},
+        {gt, "--import " + (dir / "zero.txt"), 9,
+         "rushpoll: " + (dir / "zero.txt") + ":2" + PRIORITY},
+        {gt, "--import " + (dir / "letter.txt"), 9,
+         "rushpoll: " + (dir / "letter.txt") + ":3" + PRIORITY},
         {gt, "--import " + (dir / "none.txt"), 2,
          "rushpoll: cannot open " + (dir / "none.txt") + ": No such file or directory\n"},
         {gt, "--import " + dir.path, 2, "rushpoll: cannot open " + dir.path + ": Is a directory\n"},
@@ -278,6 +301,8 @@ TEST(ConfigProcess, ImportAndExportFailures) {
              (dir / "KORVALE/RUSHPOLL.BAK") +
              " and writes configuration 1, as far as it could be read, to all nine places\n"},
         {"GTPATH=" + dir.path + "/none/", "--export", 4,
+         "rushpoll: GTPATH names " + dir.path + "/none/, which does not exist\n"},
+        {"GTPATH=" + dir.path + "/none/", "--import " + (dir / "bad.txt"), 4,
          "rushpoll: GTPATH names " + dir.path + "/none/, which does not exist\n"},
     };
     for (const Case &c : cases) {

@@ -53,6 +53,9 @@ std::string varied_file() {
             auto *p = reinterpret_cast<unsigned char *>(&c);
             for (size_t i = 0; i < sizeof c; ++i)
                 p[i] = static_cast<unsigned char>(rng());
+            // Only the priorities the editor lets in.
+            for (NODE_ENTRY &e : c.NODE)
+                e.priority = "123456789 "[rng() % 10];
             break;
         }
         case 6:
@@ -148,6 +151,10 @@ TEST(CnfText, BadTextsAreRefusedWithTheirLine) {
         {"node 1 123/456 \"12345678901234\" 1\n", 2, "call modifiers hold at most 13"},
         {"node 1 123/456 \"\" 12\n", 2, "a priority is one character"},
         {"node 1 123/456 \"\" \"\"\n", 2, "a priority is one character"},
+        // The editor's field takes 1 to 9 and a blank only.
+        {"node 1 123/456 \"\" 0\n", 2, "a priority is 1 to 9, or \" \" for none"},
+        {"node 1 123/456 \"\" a\n", 2, "a priority is 1 to 9, or \" \" for none"},
+        {"node 1 123/456 \"\" \"\\x00\"\n", 2, "a priority is 1 to 9, or \" \" for none"},
         {"node 1 123/456 \"\" 1 \"\\x00\"\n", 2, "the end of a node entry is two bytes"},
         {"node 2 123/456 \"\" 1\nnode 2 123/456 \"\" 1\n", 3, "node 2 is given twice"},
         {"configuration 10\n", 2, "configuration needs one number from 1 to 9"},

@@ -40,7 +40,7 @@ TEST(Process, MissingGtpathEndsWithOne) {
 
 TEST(Process, UnopenableConfigurationEndsWithFour) {
     TempDir dir;
-    write_file(dir / "KORVALE", "not a directory");
+    std::filesystem::create_directories(dir / "KORVALE/RUSHPOLL.CNF");
     RunResult r = run_rushpoll("GTPATH=" + dir.path + "/", "");
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.out.find("Perror: "), std::string::npos);

@@ -7,10 +7,15 @@
 #include "pc/transcript.h"
 #include "support/test_support.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +100,74 @@ TEST(TranscriptLog, ALogThatFailsWarnsOnceAndNothingElseChanges) {
         EXPECT_EQ(err.find('\n'), err.size() - 1) << c.path << ": " << err;
         transcript_close_log();
     }
+    unsetenv("RUSHPOLL_LOG");
+}
+
+// What a FIFO holds now.
+std::string drain(int reader) {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(reader, buf, sizeof buf)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    return got;
+}
+
+// In a child that a log which waited would hang (the alarm ends it): a
+// FIFO of one page whose reader does not read.
+void stalled_fifo(const std::string &fifo, const std::string &out) {
+    alarm(20);
+    if (!std::freopen(out.c_str(), "w", stderr)) std::exit(90);
+    pc_machine_init(PcAdapter::vga);
+    pc_clock_virtual({2026, 12, 20, 10, 50, 0, 0});
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (reader < 0) std::exit(91);
+    open_log(fifo);
+    if (fcntl(reader, F_SETPIPE_SZ, 4096) < 0) std::exit(92);
+    // Half a line gets in, the rest is dropped: the next line starts afresh.
+    transcript_line(std::string(5000, 'x'));
+    transcript_line("Dropped while the FIFO is full");
+    if (transcript_log_dropped() != 2) std::exit(93);
+    const std::string first = drain(reader);
+    if (first != "2026-12-20 10:50:00 " + std::string(4096 - 20, 'x')) std::exit(94);
+    // The reader catches up: the log goes on.
+    transcript_line("Building Routing File Please Stand By");
+    transcript_line("Checking For ABSOLUTE Nodes Please Stand By");
+    if (drain(reader) != "\n2026-12-20 10:50:00 Building Routing File Please Stand By\n"
+                         "2026-12-20 10:50:00 Checking For ABSOLUTE Nodes Please Stand By\n")
+        std::exit(95);
+    // Full again.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    while (writer >= 0 && write(writer, "f", 1) == 1) {
+    }
+    transcript_line("Preparing To Call Priority 2 Nodes");
+    std::exit(transcript_log_dropped() == 3 ? 0 : 96);
+}
+
+TEST(TranscriptLogDeath, AFifoWhoseReaderStallsDropsLinesAndNeverWaits) {
+    TempDir dir;
+    const std::string fifo = dir / "rushpoll.fifo", err = dir / "stderr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(stalled_fifo(fifo, err), ::testing::ExitedWithCode(0), "");
+    // One warning, however many lines were dropped.
+    const std::string text = read_file(err);
+    EXPECT_EQ(text, "rushpoll: the log " + fifo +
+                        " (RUSHPOLL_LOG) takes nothing just now; its lines are dropped until it "
+                        "does and counted in the report\n");
+}
+
+// A FIFO nobody reads fails the open at once, as a log that cannot be opened.
+TEST(TranscriptLog, AFifoWithoutAReaderIsALogThatCannotBeOpened) {
+    TempDir dir;
+    const std::string fifo = dir / "rushpoll.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    open_log(fifo);
+    transcript_log("Building Routing File Please Stand By");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("rushpoll: cannot open the log " + fifo), 0u) << err;
+    EXPECT_EQ(transcript_log_dropped(), 1);
+    transcript_close_log();
     unsetenv("RUSHPOLL_LOG");
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "messages/messages.h"
@@ -127,6 +128,52 @@ TEST(Report, WhyTheRunEnded) {
         EXPECT_NE(lines[0].find("exit code " + std::to_string(c.exit_code)), std::string::npos)
             << c.what;
         pc_key_clear();
+    }
+}
+
+// Code page 437 in what the report quotes (a message of the transcript, a
+// line of the day's log) comes out as the transcript shows it: the same
+// UTF-8, encoded once, on standard output and in the log.
+TEST(Report, QuotesShowTheirGlyphsOnce) {
+    Reported b;
+    const std::string log = b.dir / "rushpoll.log";
+    setenv("RUSHPOLL_LOG", log.c_str(), 1);
+    transcript_close_log();
+    transcript_open_log();
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n100/002 10:51-10:52 Re\x87u \xC4\xCD\n"));
+    report_mdriver();
+    transcript_line("ERROR! Unable to Open C:\\GT\\CAF\x82.BBS \xB3\xC9");
+    testing::internal::CaptureStdout();
+    report_end(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    transcript_close_log();
+    unsetenv("RUSHPOLL_LOG");
+    const std::string quote =
+        "Run ended: stopped after \"ERROR! Unable to Open C:\\GT\\CAF\u00e9.BBS \u2502\u2554\"\n";
+    const std::string when = "Node 100/002: reached today (10:51-10:52 Re\u00e7u \u2500\u2550)\n";
+    EXPECT_TRUE(has(out, quote)) << out;
+    EXPECT_TRUE(has(out, when)) << out;
+    const std::string text = read_file(log);
+    EXPECT_TRUE(has(text, " ERROR! Unable to Open C:\\GT\\CAF\u00e9.BBS \u2502\u2554\n")) << text;
+    EXPECT_TRUE(has(text, " " + quote)) << text;
+    EXPECT_TRUE(has(text, " " + when)) << text;
+}
+
+// Lines the log could not take are counted at the report's end.
+TEST(Report, LinesTheLogDroppedAreCounted) {
+    for (const auto &[lines, said] : {std::pair{1, "RUSHPOLL_LOG: 1 line could not be written"},
+                                      std::pair{3, "RUSHPOLL_LOG: 3 lines could not be written"}}) {
+        Reported b;
+        testing::internal::CaptureStderr();
+        setenv("RUSHPOLL_LOG", "/dev/full", 1);
+        transcript_close_log();
+        transcript_open_log();
+        for (int i = 0; i < lines; ++i)
+            transcript_log("Building Routing File Please Stand By");
+        EXPECT_EQ(report_lines(0).back(), said);
+        transcript_close_log();
+        unsetenv("RUSHPOLL_LOG");
+        testing::internal::GetCapturedStderr();
     }
 }
 
