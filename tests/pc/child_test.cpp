@@ -6,11 +6,22 @@
 #include "pc/dos_lock.h"
 #include "pc/run_signals.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+int64_t civil_ms(const PcDateTime &t) {
+    using namespace std::chrono;
+    const sys_days d{year{t.year} / t.month / t.day};
+    return duration_cast<milliseconds>(
+               (d + hours{t.hour} + minutes{t.minute} + seconds{t.second}).time_since_epoch())
+        .count();
+}
+} // namespace
 
 using Child = DosTest;
 
@@ -96,7 +107,7 @@ TEST_F(Child, LimitCountsFromTheRunsEnd) {
         setenv("RUSHPOLL_CHILD_LIMIT", c.limit, 1);
         pc_clock_virtual(c.began);
         child_run_ends(c.end_minute);
-        pc_clock_virtual(c.now);
+        pc_clock_advance_ms(static_cast<long>(civil_ms(c.now) - civil_ms(c.began)));
         child_label("MDRIVER.COM");
         EXPECT_EQ(child_run("/bin/sh", {"sh", "-c", "sleep 0.2"}), c.result) << c.what;
         EXPECT_EQ(child_ended_late(), c.result ? "MDRIVER.COM" : "") << c.what;
