@@ -28,6 +28,7 @@ set(rp_slow_tests
   Children.QuickFailuresAreStartedAgainAfterGrowingPauses
   Children.UnexpectedExitCodesAreReported
   PlanCodes.PlanEndsAsTheRunEnds
+  ClockSteps.
   GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
   PathMessages.AsWrittenThenTheHostFileAndTheReason
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
