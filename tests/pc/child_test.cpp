@@ -64,6 +64,7 @@ TEST_F(Child, LimitCountsFromTheRunsEnd) {
         PcDateTime began, now;
         int end_minute;
         int result;
+        long step_min; // the wall clock alone set on (or back) at the end
     } cases[] = {
         {"within the minute",
          "1",
@@ -101,6 +102,20 @@ TEST_F(Child, LimitCountsFromTheRunsEnd) {
          {2026, 12, 20, 11, 31, 0, 0},
          11 * 60 + 30,
          256 + SIGTERM},
+        {"a minute past, the clock set back an hour",
+         "1",
+         {2026, 12, 20, 11, 0, 0, 0},
+         {2026, 12, 20, 11, 31, 0, 0},
+         11 * 60 + 30,
+         256 + SIGTERM,
+         -60},
+        {"within the minute, the clock set forward a minute",
+         "1",
+         {2026, 12, 20, 11, 0, 0, 0},
+         {2026, 12, 20, 11, 30, 0, 0},
+         11 * 60 + 30,
+         256 + SIGTERM,
+         1},
     };
     run_signals_arm();
     for (const Case &c : cases) {
@@ -108,6 +123,7 @@ TEST_F(Child, LimitCountsFromTheRunsEnd) {
         pc_clock_virtual(c.began);
         child_run_ends(c.end_minute);
         pc_clock_advance_ms(static_cast<long>(civil_ms(c.now) - civil_ms(c.began)));
+        pc_clock_step_ms(c.step_min * 60000);
         child_label("MDRIVER.COM");
         EXPECT_EQ(child_run("/bin/sh", {"sh", "-c", "sleep 0.2"}), c.result) << c.what;
         EXPECT_EQ(child_ended_late(), c.result ? "MDRIVER.COM" : "") << c.what;
