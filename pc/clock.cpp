@@ -150,10 +150,6 @@ bool pc_run_clock_on() {
     return g_run.on;
 }
 
-void pc_run_clock_stop() {
-    g_run.on = false;
-}
-
 void pc_clock_virtual(const PcDateTime &start) {
     g_virtual.on = true;
     g_virtual.start_ms = civil_ms(start);

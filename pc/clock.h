@@ -26,7 +26,6 @@ void pc_run_clock_start(int64_t ms_of_day);
 // run clock: the time of day now.
 int64_t pc_run_clock_ms();
 bool pc_run_clock_on();
-void pc_run_clock_stop();
 
 // Tests: a virtual clock starting at `start`; pc_sleep_ms advances it.
 // Changing the clock source stops the run clock.

@@ -30,7 +30,8 @@ namespace {
 // the program ends), then the priority's own (message 9; true). Both go by
 // the run's clock, which a clock set back does not hold up.
 bool times_up(bool check_priority) {
-    if (time_passed(end.ti_hour, end.ti_min)) {
+    const int64_t now = pc_run_clock_ms();
+    if (time_passed(now, end.ti_hour, end.ti_min)) {
         report_time_up();
         info_window(6);
         dos_exit(0);
@@ -39,7 +40,7 @@ bool times_up(bool check_priority) {
     int h = 0, m = 0;
     // An empty closing time sets no limit of the priority's own.
     if (std::sscanf(closing_time(VARS.PRIORITY), "%2d:%2d", &h, &m) != 2) return false;
-    if (!time_passed(h, m)) return false;
+    if (!time_passed(now, h, m)) return false;
     info_window(9);
     return true;
 }

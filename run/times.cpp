@@ -110,8 +110,8 @@ void figure_times() {
     }
 }
 
-bool time_passed(int h, int m) {
-    return pc_run_clock_ms() / 60000 > h * 60LL + m;
+bool time_passed(int64_t now_ms, int h, int m) {
+    return now_ms / 60000 > h * 60LL + m;
 }
 
 long seconds_until_passed(int h, int m) {

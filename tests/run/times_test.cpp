@@ -161,7 +161,7 @@ TEST(RunClock, EndPassesByTheRunsOwnTime) {
             pc_run_clock_ms(); // the run looks at the clock after every move
         }
         EXPECT_EQ(pc_run_clock_ms() / 60000, c.run_minute) << c.what;
-        EXPECT_EQ(time_passed(end.ti_hour, end.ti_min), c.end_passed) << c.what;
+        EXPECT_EQ(time_passed(pc_run_clock_ms(), end.ti_hour, end.ti_min), c.end_passed) << c.what;
         EXPECT_EQ(seconds_until_passed(end.ti_hour, end.ti_min) == 0, c.end_passed) << c.what;
     }
 }
@@ -171,9 +171,9 @@ TEST(RunClock, WithoutARunTheTimeOfDay) {
     RunBoard b({2026, 12, 20, 11, 30, 30, 0});
     EXPECT_FALSE(pc_run_clock_on());
     EXPECT_EQ(pc_run_clock_ms(), (11 * 3600 + 30 * 60 + 30) * 1000LL);
-    EXPECT_FALSE(time_passed(11, 30));
+    EXPECT_FALSE(time_passed(pc_run_clock_ms(), 11, 30));
     EXPECT_EQ(seconds_until_passed(11, 30), 30);
-    EXPECT_TRUE(time_passed(11, 29));
+    EXPECT_TRUE(time_passed(pc_run_clock_ms(), 11, 29));
 }
 
 } // namespace
