@@ -22,7 +22,7 @@ namespace {
 volatile sig_atomic_t g_interrupt = 0;
 std::string g_label;
 std::string g_ended_late;
-long long g_deadline = 0; // seconds as seconds_of gives them; 0: none
+int64_t g_deadline = 0; // on the run's clock (pc_run_clock_ms); 0: none
 
 void note_interrupt(int sig) {
     g_interrupt = sig;
@@ -34,21 +34,6 @@ std::vector<char *> c_strings(const std::vector<std::string> &strings) {
         v.push_back(const_cast<char *>(s.c_str()));
     v.push_back(nullptr);
     return v;
-}
-
-// Seconds since 1970-01-01 of a date and time of the program's clock.
-long long seconds_of(int y, int m, int d, long long second_of_day) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return (era * 146097 + doe - 719468) * 86400 + second_of_day;
-}
-
-long long now_seconds() {
-    const PcDateTime t = pc_now();
-    return seconds_of(t.year, t.month, t.day, t.hour * 3600LL + t.minute * 60 + t.second);
 }
 
 uint64_t monotonic_ms() {
@@ -137,7 +122,7 @@ bool wait_child(pid_t pid, bool run_child, const std::string &name, int *status)
             // The run's handler passed the signal on (or the terminal did).
             if (run_signals_pending()) {
                 stage = 1;
-            } else if (g_deadline != 0 && now_seconds() >= g_deadline) {
+            } else if (g_deadline != 0 && pc_run_clock_ms() >= g_deadline) {
                 g_ended_late = name;
                 run_signals_end(CHILD_LIMIT_EXIT);
                 const int limit = child_limit_minutes();
@@ -265,8 +250,12 @@ void child_run_ends(int end_minute) {
         g_deadline = 0;
         return;
     }
-    const PcDateTime t = pc_now();
-    g_deadline = seconds_of(t.year, t.month, t.day, (end_minute + limit) * 60LL);
+    // The deadline goes by the run's clock as the run's own end does.
+    if (!pc_run_clock_on()) {
+        const PcDateTime t = pc_now();
+        pc_run_clock_start(((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10);
+    }
+    g_deadline = (end_minute + limit) * 60000LL;
 }
 
 const std::string &child_ended_late() {

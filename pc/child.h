@@ -46,8 +46,9 @@ void child_label(const std::string &name);
 // the run's end (0: no limit); 10 when unset or empty; -1 when it is no
 // whole number from 0 to 9999.
 int child_limit_minutes();
-// The run ends `end_minute` minutes after midnight of today (pc_now; 1440:
-// the coming midnight): a child of the run that still runs
+// The run ends `end_minute` minutes after the midnight that began its first
+// day (on the run's clock, pc_run_clock_ms, started now when no run clock
+// runs; 1440: the coming midnight): a child of the run that still runs
 // child_limit_minutes() after it is ended. Negative: no end (the default).
 void child_run_ends(int end_minute);
 // The child the deadline ended (its name, as child_label gave it), or "".

@@ -4,6 +4,7 @@
 #include "pc/face.h"
 #include "pc/run_signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -14,9 +15,19 @@ struct VirtualClock {
     bool on = false;
     int64_t start_ms = 0; // the start as milliseconds of the civil calendar
     int64_t moved_ms = 0;
+    int64_t stepped_ms = 0; // steps of the wall clock alone
     uint64_t mono_base = 0;
 };
 VirtualClock g_virtual;
+
+struct RunClock {
+    bool on = false;
+    int64_t day_ms = 0; // the time of day at the start
+    int64_t wall0 = 0, last_wall = 0;
+    int64_t taken_out = 0; // backward steps of the wall clock seen so far
+    uint64_t mono0 = 0;
+};
+RunClock g_run;
 
 uint64_t real_monotonic_ns() {
     timespec ts{};
@@ -54,10 +65,19 @@ PcDateTime from_civil_ms(int64_t ms) {
     return t;
 }
 
+// The wall clock in milliseconds since 1970 (UTC: daylight saving time
+// changes nothing here).
+int64_t wall_ms() {
+    if (g_virtual.on) return g_virtual.start_ms + g_virtual.moved_ms + g_virtual.stepped_ms;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 } // namespace
 
 PcDateTime pc_now() {
-    if (g_virtual.on) return from_civil_ms(g_virtual.start_ms + g_virtual.moved_ms);
+    if (g_virtual.on) return from_civil_ms(wall_ms());
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     time_t secs = ts.tv_sec;
@@ -105,11 +125,42 @@ void pc_sleep_ms(long ms) {
     }
 }
 
+void pc_run_clock_start(int64_t ms_of_day) {
+    g_run.on = true;
+    g_run.day_ms = ms_of_day;
+    g_run.wall0 = g_run.last_wall = wall_ms();
+    g_run.taken_out = 0;
+    g_run.mono0 = pc_monotonic_ms();
+}
+
+int64_t pc_run_clock_ms() {
+    if (!g_run.on) {
+        const PcDateTime t = pc_now();
+        return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+    }
+    const int64_t wall = wall_ms();
+    if (wall < g_run.last_wall) g_run.taken_out += g_run.last_wall - wall;
+    g_run.last_wall = wall;
+    const int64_t by_wall = wall + g_run.taken_out - g_run.wall0;
+    const int64_t by_mono = static_cast<int64_t>(pc_monotonic_ms() - g_run.mono0);
+    return g_run.day_ms + std::max(by_wall, by_mono);
+}
+
+bool pc_run_clock_on() {
+    return g_run.on;
+}
+
 void pc_clock_virtual(const PcDateTime &start) {
     g_virtual.on = true;
     g_virtual.start_ms = civil_ms(start);
     g_virtual.moved_ms = 0;
+    g_virtual.stepped_ms = 0;
     g_virtual.mono_base = real_monotonic_ms();
+    g_run.on = false;
+}
+
+void pc_clock_step_ms(long ms) {
+    if (g_virtual.on) g_virtual.stepped_ms += ms;
 }
 
 void pc_clock_advance_ms(long ms) {
@@ -118,4 +169,5 @@ void pc_clock_advance_ms(long ms) {
 
 void pc_clock_real() {
     g_virtual.on = false;
+    g_run.on = false;
 }

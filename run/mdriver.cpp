@@ -26,16 +26,12 @@
 
 namespace {
 
-bool passed(const TIME_OF_DAY &now, int h, int m) {
-    return now.ti_hour > h || (now.ti_hour == h && now.ti_min > m);
-}
-
 // The two checks after MDRIVER returns: the whole run's time (message 6,
-// the program ends), then the priority's own (message 9; true).
+// the program ends), then the priority's own (message 9; true). Both go by
+// the run's clock, which a clock set back does not hold up.
 bool times_up(bool check_priority) {
-    TIME_OF_DAY now;
-    gettime(&now);
-    if (passed(now, end.ti_hour, end.ti_min)) {
+    const int64_t now = pc_run_clock_ms();
+    if (time_passed(now, end.ti_hour, end.ti_min)) {
         report_time_up();
         info_window(6);
         dos_exit(0);
@@ -44,7 +40,7 @@ bool times_up(bool check_priority) {
     int h = 0, m = 0;
     // An empty closing time sets no limit of the priority's own.
     if (std::sscanf(closing_time(VARS.PRIORITY), "%2d:%2d", &h, &m) != 2) return false;
-    if (!passed(now, h, m)) return false;
+    if (!time_passed(now, h, m)) return false;
     info_window(9);
     return true;
 }
@@ -90,11 +86,7 @@ int start_mdriver(const std::string &MDRIV, const std::string &driv_line, const 
 
 // The seconds until the run's end has passed (the minute of `end` is over).
 long seconds_to_end() {
-    TIME_OF_DAY now;
-    gettime(&now);
-    const long left = (end.ti_hour * 60L + end.ti_min + 1) * 60 -
-                      (now.ti_hour * 3600L + now.ti_min * 60L + now.ti_sec);
-    return left > 0 ? left : 0;
+    return seconds_until_passed(end.ti_hour, end.ti_min);
 }
 
 // The pause before the next start after quick 255s; it never runs past the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "messages/messages.h"
+#include "pc/clock.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ const char *closing_time(int pri) {
 
 void figure_times() {
     gettime(&start);
+    pc_run_clock_start(((start.ti_hour * 60LL + start.ti_min) * 60 + start.ti_sec) * 1000 +
+                       start.ti_hund * 10);
     if (start.ti_hour > VARS.e_hr || (start.ti_hour == VARS.e_hr && start.ti_min >= VARS.e_min))
         info_window(12);
 
@@ -105,4 +108,13 @@ void figure_times() {
     }
     default: break;
     }
+}
+
+bool time_passed(int64_t now_ms, int h, int m) {
+    return now_ms / 60000 > h * 60LL + m;
+}
+
+long seconds_until_passed(int h, int m) {
+    const int64_t left_ms = (h * 60LL + m + 1) * 60000 - pc_run_clock_ms();
+    return left_ms > 0 ? static_cast<long>((left_ms + 999) / 1000) : 0;
 }

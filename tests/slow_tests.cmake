@@ -29,6 +29,7 @@ set(rp_slow_tests
   Children.UnexpectedExitCodesAreReported
   DosChildren.
   PlanCodes.PlanEndsAsTheRunEnds
+  ClockSteps.
   GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
   PathMessages.AsWrittenThenTheHostFileAndTheReason
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen

@@ -6,11 +6,22 @@
 #include "pc/dos_lock.h"
 #include "pc/run_signals.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+int64_t civil_ms(const PcDateTime &t) {
+    using namespace std::chrono;
+    const sys_days d{year{t.year} / t.month / t.day};
+    return duration_cast<milliseconds>(
+               (d + hours{t.hour} + minutes{t.minute} + seconds{t.second}).time_since_epoch())
+        .count();
+}
+} // namespace
 
 using Child = DosTest;
 
@@ -53,6 +64,7 @@ TEST_F(Child, LimitCountsFromTheRunsEnd) {
         PcDateTime began, now;
         int end_minute;
         int result;
+        long step_min; // the wall clock alone set on (or back) at the end
     } cases[] = {
         {"within the minute",
          "1",
@@ -90,13 +102,28 @@ TEST_F(Child, LimitCountsFromTheRunsEnd) {
          {2026, 12, 20, 11, 31, 0, 0},
          11 * 60 + 30,
          256 + SIGTERM},
+        {"a minute past, the clock set back an hour",
+         "1",
+         {2026, 12, 20, 11, 0, 0, 0},
+         {2026, 12, 20, 11, 31, 0, 0},
+         11 * 60 + 30,
+         256 + SIGTERM,
+         -60},
+        {"within the minute, the clock set forward a minute",
+         "1",
+         {2026, 12, 20, 11, 0, 0, 0},
+         {2026, 12, 20, 11, 30, 0, 0},
+         11 * 60 + 30,
+         256 + SIGTERM,
+         1},
     };
     run_signals_arm();
     for (const Case &c : cases) {
         setenv("RUSHPOLL_CHILD_LIMIT", c.limit, 1);
         pc_clock_virtual(c.began);
         child_run_ends(c.end_minute);
-        pc_clock_virtual(c.now);
+        pc_clock_advance_ms(static_cast<long>(civil_ms(c.now) - civil_ms(c.began)));
+        pc_clock_step_ms(c.step_min * 60000);
         child_label("MDRIVER.COM");
         EXPECT_EQ(child_run("/bin/sh", {"sh", "-c", "sleep 0.2"}), c.result) << c.what;
         EXPECT_EQ(child_ended_late(), c.result ? "MDRIVER.COM" : "") << c.what;
