@@ -96,6 +96,10 @@ done
 grep -qx '2026-12-21 02:41:00 Run ended: every tagged priority was called' "$B/rushpoll.log" ||
     fail "RUSHPOLL_LOG has not the report: $(cat "$B/rushpoll.log" 2>&1)"
 [ "$(wc -l <"$B/gt/STANDIN/MDRIVER.CMD")" -eq 2 ] || fail "MDRIVER was not started twice"
+# The plan showed the routing file the first MDRIVER start really read.
+sed -n '/^--- rushpoll.dat/,/^--- end of rushpoll.dat/p' "$WORK/plan.out" | sed '1d;$d' >"$WORK/plan.dat"
+sed 's/\r$//' "$B/gt/STANDIN/RUSHPOLL.1" | cmp -s - "$WORK/plan.dat" ||
+    fail "the first MDRIVER start read another rushpoll.dat than the plan showed"
 
 # 8. The day's log as the run left it, GTNET.LOG and the bags.
 same "GTNETDAY.LOG" "$(block gtnetday | plain)" "$(plain <"$B/gt/GTNETDAY.LOG")"
