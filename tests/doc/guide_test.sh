@@ -96,6 +96,9 @@ done
 grep -qx '2026-12-21 02:41:00 Run ended: every tagged priority was called' "$B/rushpoll.log" ||
     fail "RUSHPOLL_LOG has not the report: $(cat "$B/rushpoll.log" 2>&1)"
 [ "$(wc -l <"$B/gt/STANDIN/MDRIVER.CMD")" -eq 2 ] || fail "MDRIVER was not started twice"
+expected=$(block second-start | plain)
+same "the second start's CALL WINDOWS" "$expected" \
+    "$(plain <"$B/gt/STANDIN/RUSHPOLL.2" | head -n "$(printf '%s\n' "$expected" | wc -l)")"
 # The plan showed the routing file the first MDRIVER start really read.
 sed -n '/^--- rushpoll.dat/,/^--- end of rushpoll.dat/p' "$WORK/plan.out" | sed '1d;$d' >"$WORK/plan.dat"
 sed 's/\r$//' "$B/gt/STANDIN/RUSHPOLL.1" | cmp -s - "$WORK/plan.dat" ||
