@@ -45,11 +45,18 @@ TEST_F(DosRewrite, TempBesideTheOldFileWithItsPermissions) {
 
     const std::string stem = "RUSHPOLL.$$" + std::to_string(getpid());
     write_file(t / "KORVALE/" + stem, "stale"); // a killed run's, with our pid
-    std::string temp;
+    std::string temp, other;
     int fd = dos_create_temp(old, &temp);
     ASSERT_GE(fd, 0);
     dos_close(fd);
-    EXPECT_EQ(temp, t / "KORVALE/" + (stem + "-1"));
+    // Our pid and a number no one can tell beforehand.
+    const std::string head = t / "KORVALE/" + (stem + "-");
+    EXPECT_EQ(temp.compare(0, head.size(), head), 0) << temp;
+    EXPECT_GT(temp.size(), head.size());
+    fd = dos_create_temp(old, &other);
+    ASSERT_GE(fd, 0);
+    dos_close(fd);
+    EXPECT_NE(other, temp);
     EXPECT_EQ(read_file(t / "KORVALE/" + stem), "stale");
     EXPECT_EQ(fs::status(temp).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -61,14 +68,6 @@ TEST_F(DosRewrite, TempBesideTheOldFileWithItsPermissions) {
     ASSERT_GE(fd, 0);
     dos_close(fd);
     EXPECT_EQ(fs::status(temp).permissions(), fs::perms(0640));
-
-    // Every name in the way: refused, nothing overwritten.
-    for (int k = 0; k < 100; ++k)
-        write_file(t / "KORVALE/" + (k ? stem + "-" + std::to_string(k) : stem), "stale");
-    errno = 0;
-    EXPECT_EQ(dos_create_temp(old, &temp), -1);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(read_file(t / "KORVALE/" + (stem + "-1")), "stale");
 }
 
 TEST_F(DosRewrite, StaleTempsOfKilledRewritesAreRemoved) {
