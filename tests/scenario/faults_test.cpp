@@ -101,14 +101,14 @@ std::string no_paths(const Board &) {
     return "";
 }
 
-// The program's own files in the GT Power directory; its transcript on
-// standard output may fail without harm.
-std::string own_files(const Board &b) {
-    std::string p;
-    for (const char *f : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$TEMP$$.$$$", "$$COMB$$.$$$",
-                          "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
-        p += " -P '" + b.gt(f) + "'";
-    return p;
+// The program's own files in the GT Power directory (the new files it
+// writes them through have names of their own, with ".$$"); its transcript
+// on standard output may fail without harm.
+bool own_file(const Board &b, const std::string &line) {
+    for (const char *f :
+         {"GTNETDAY.", "$$GTND$$.$$$", "$$COMB$$.", "rushpoll.dat", "KORVALE/RUSHPOLL."})
+        if (line.find(b.gt(f)) != std::string::npos) return true;
+    return false;
 }
 
 // What must hold after a fault and a clean run: the day's lines once, at
@@ -145,6 +145,7 @@ struct Outcome {
     std::unique_ptr<Board> board;
     std::string fault; // the strace options of the fault
     const char *args = "";
+    void (*between)(const Board &) = nullptr; // after the fault, before the clean run
 };
 
 void add(std::vector<std::unique_ptr<Outcome>> &outcomes, const Kind &k, const std::string &what,
@@ -171,6 +172,7 @@ void run_and_check(std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_fa
                 const Board &b = *o.board;
                 o.status =
                     run_shell(command(b, "strace -qq -o /dev/null " + o.fault + " ", o.args));
+                if (o.between) o.between(b);
                 o.rerun = run_shell(command(b, "", o.args));
                 if (o.rerun != 0) o.what += "\n" + read_file(b.dir / "transcript");
                 o.problems = log_problems(b);
@@ -211,13 +213,51 @@ TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
 TEST(Faults, DiskFullAtEveryWriteToAFile) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
-    for (const Kind &k : KINDS)
-        for (const Point &p : kill_points(k, "write", own_files)) {
+    for (const Kind &k : KINDS) {
+        Board probe;
+        for (const Point &p : kill_points(k, "write", no_paths)) {
+            // The board's path is the same length in every board.
+            const std::string line = p.line.substr(0, p.line.find(',') + 1);
+            if (line.find("/GT/") == std::string::npos) continue;
+            std::string at = line.substr(line.find("</") + 1);
+            at = at.substr(at.find("/GT/") + 4);
+            if (!own_file(probe, probe.gt(at))) continue;
             add(outcomes, k, "disk full at " + p.line,
                 "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when));
-            outcomes.back()->fault += own_files(*outcomes.back()->board);
         }
+    }
     run_and_check(outcomes, true);
+}
+
+// A kill anywhere, then a mailer that writes a line to GTNETDAY.LOG before
+// the next start: the line is in the day's log after it.
+void mailer_writes(const Board &b) {
+    const std::string line = "500/050 08:10-08:12 Mail exchanged\r\n";
+    if (b.exists("GTNETDAY.LOG"))
+        write_file(b.gt("GTNETDAY.LOG"), b.file("GTNETDAY.LOG") + line);
+    else
+        b.put("GTNETDAY.LOG", "12-20-26\r\n" + line);
+}
+
+TEST(Faults, KilledThenAMailerWritesNoLineLost) {
+    NEED_TOOLS();
+    const std::string set = "write,rename,renameat,renameat2,unlink,unlinkat,openat,fsync";
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    for (const Point &p : kill_points(KINDS[0], set, no_paths)) {
+        if (p.line.find("$$") == std::string::npos &&
+            p.line.find("GTNETDAY") == std::string::npos && p.call != "fsync")
+            continue;
+        add(outcomes, KINDS[0], "killed at " + p.line + ", then a mailer wrote",
+            "-e inject=" + p.call + ":signal=KILL:when=" + std::to_string(p.when));
+        outcomes.back()->between = mailer_writes;
+    }
+    run_and_check(outcomes, false);
+    for (const auto &o : outcomes) {
+        const std::string log = o->board->file("GTNETDAY.LOG");
+        EXPECT_NE(log.find("500/050 08:10-08:12 Mail exchanged\r\n"), std::string::npos)
+            << o->what << "\n"
+            << log;
+    }
 }
 
 TEST(Faults, TwoStartsAtOnce) {
@@ -316,4 +356,22 @@ TEST(Faults, EndingSignalsPutTheLogBack) {
         EXPECT_FALSE(b.exists("$$GTND$$.$$$")) << c.what;
         EXPECT_FALSE(b.exists("rushpoll.dat")) << c.what;
     }
+}
+
+// A commit the disk refuses, of a file or of the directory after a rename:
+// a write failure (8), and nothing of the day's log is lost.
+TEST(Faults, EveryFailedCommitIsAWriteFailure) {
+    NEED_TOOLS();
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    size_t dirs = 0;
+    for (const Kind &k : KINDS)
+        for (const Point &p : kill_points(k, "fsync", no_paths)) {
+            dirs += p.line.find("/GT>") != std::string::npos;
+            add(outcomes, k, "fsync fails at " + p.line,
+                "-e inject=fsync:error=EIO:when=" + std::to_string(p.when));
+        }
+    EXPECT_GT(dirs, 0u) << "no commit of the GT Power directory";
+    run_and_check(outcomes, true);
+    for (const auto &o : outcomes)
+        EXPECT_EQ(o->status, 8) << o->what;
 }
