@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -101,14 +102,15 @@ std::string no_paths(const Board &) {
     return "";
 }
 
-// The program's own files in the GT Power directory (the new files it
-// writes them through have names of their own, with ".$$"); its transcript
-// on standard output may fail without harm.
-bool own_file(const Board &b, const std::string &line) {
+// The program's own files in the GT Power directory; its transcript on
+// standard output may fail without harm. The new files it writes them
+// through have names no one can tell beforehand (with ".$$").
+std::string own_files(const Board &b) {
+    std::string p;
     for (const char *f :
-         {"GTNETDAY.", "$$GTND$$.$$$", "$$COMB$$.", "rushpoll.dat", "KORVALE/RUSHPOLL."})
-        if (line.find(b.gt(f)) != std::string::npos) return true;
-    return false;
+         {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$COMB$$.$$$", "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
+        p += " -P '" + b.gt(f) + "'";
+    return p;
 }
 
 // What must hold after a fault and a clean run: the day's lines once, at
@@ -214,17 +216,20 @@ TEST(Faults, DiskFullAtEveryWriteToAFile) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
     for (const Kind &k : KINDS) {
-        Board probe;
-        for (const Point &p : kill_points(k, "write", no_paths)) {
-            // The board's path is the same length in every board.
-            const std::string line = p.line.substr(0, p.line.find(',') + 1);
-            if (line.find("/GT/") == std::string::npos) continue;
-            std::string at = line.substr(line.find("</") + 1);
-            at = at.substr(at.find("/GT/") + 4);
-            if (!own_file(probe, probe.gt(at))) continue;
+        for (const Point &p : kill_points(k, "write", own_files)) {
             add(outcomes, k, "disk full at " + p.line,
                 "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when));
+            outcomes.back()->fault += own_files(*outcomes.back()->board);
         }
+        // A new file's name is known only once it is made: counted among
+        // all writes (the transcript's vary with the machine's load), the
+        // disk is full from that write on.
+        for (const Point &p : kill_points(k, "write", no_paths))
+            if (const size_t at = p.line.find(".$$");
+                p.line.find("/GT/") != std::string::npos && at < p.line.find('>') &&
+                std::isdigit(static_cast<unsigned char>(p.line[at + 3])))
+                add(outcomes, k, "disk full from " + p.line,
+                    "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when) + "+");
     }
     run_and_check(outcomes, true);
 }
@@ -374,4 +379,45 @@ TEST(Faults, EveryFailedCommitIsAWriteFailure) {
     run_and_check(outcomes, true);
     for (const auto &o : outcomes)
         EXPECT_EQ(o->status, 8) << o->what;
+}
+
+// The day's log cannot be set aside (its rename fails): a write failure
+// that names the file and the reason, the log as it was.
+TEST(Faults, ASetAsideThatFailsIsAWriteFailure) {
+    NEED_TOOLS();
+    Board b;
+    typical(b);
+    b.write_config();
+    const std::string trace = b.dir / "trace";
+    run_shell(command(b, "strace -qq -o " + trace + " -e trace=rename,renameat,renameat2 ",
+                      KINDS[0].args));
+    std::istringstream in(read_file(trace));
+    std::string call;
+    int when = 0;
+    std::map<std::string, int> calls;
+    for (std::string line; std::getline(in, line) && when == 0;) {
+        const std::string name = line.substr(0, line.find('('));
+        ++calls[name];
+        if (line.find("GTNETDAY.LOG\"") != std::string::npos &&
+            line.find("$$GTND$$.$$$") > line.find("GTNETDAY.LOG")) {
+            call = name;
+            when = calls[name];
+        }
+    }
+    ASSERT_NE(when, 0) << read_file(trace);
+    Board c;
+    typical(c);
+    c.write_config();
+    std::string out;
+    const int status = run_shell("cd " + c.dir.path + " && " + c.env() +
+                                     "strace -qq -o /dev/null -e inject=" + call +
+                                     ":error=EXDEV:when=" + std::to_string(when) + " " +
+                                     RP_BINARY " " + KINDS[0].args + " </dev/null 2>&1",
+                                 &out);
+    EXPECT_EQ(status, 8) << out;
+    EXPECT_NE(out.find("Unable to Write"), std::string::npos) << out;
+    EXPECT_NE(out.find("$$GTND$$.$$$"), std::string::npos) << out;
+    EXPECT_NE(out.find("Invalid cross-device link"), std::string::npos) << out;
+    EXPECT_EQ(c.file("GTNETDAY.LOG"), DAY_LOG);
+    EXPECT_FALSE(c.exists("$$GTND$$.$$$"));
 }
