@@ -215,6 +215,7 @@ TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
 TEST(Faults, DiskFullAtEveryWriteToAFile) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
+    size_t new_files = 0;
     for (const Kind &k : KINDS) {
         for (const Point &p : kill_points(k, "write", own_files)) {
             add(outcomes, k, "disk full at " + p.line,
@@ -227,10 +228,13 @@ TEST(Faults, DiskFullAtEveryWriteToAFile) {
         for (const Point &p : kill_points(k, "write", no_paths))
             if (const size_t at = p.line.find(".$$");
                 p.line.find("/GT/") != std::string::npos && at < p.line.find('>') &&
-                std::isdigit(static_cast<unsigned char>(p.line[at + 3])))
+                std::isdigit(static_cast<unsigned char>(p.line[at + 3]))) {
                 add(outcomes, k, "disk full from " + p.line,
                     "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when) + "+");
+                ++new_files;
+            }
     }
+    EXPECT_GT(new_files, 0u) << "no write to a new file";
     run_and_check(outcomes, true);
 }
 
