@@ -86,7 +86,8 @@ int dos_create_temp(const std::string &beside, std::string *temp) {
     mode_t mode;
     struct stat st;
     const std::string old_host = dos_host_path(beside);
-    const bool old = !old_host.empty() && stat(old_host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // The file itself: a link's target lends neither owner nor bits.
+    const bool old = !old_host.empty() && lstat(old_host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (old) {
         mode = st.st_mode & 07777;
     } else {
