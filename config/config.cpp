@@ -79,6 +79,8 @@ enum class Places {
 void write_records(int cnf_num, Places which, bool backup) {
     const std::string path = cfg_path();
     int fd = dos_open_rw_create(path);
+    if (fd < 0 && errno == ELOOP)
+        cfg_fatal("ERROR", "Fatal Error Opening Configuration: another user's link", path, 12);
     if (fd < 0) {
         const int e = errno;
         err_sound();
@@ -107,6 +109,11 @@ void write_records(int cnf_num, Places which, bool backup) {
                 if (head.size() < (i + 1) * CNF_RECORD) put_record(&image, i, rec);
     }
 
+    // The copy is made anew, never written through a link.
+    if (backup && !head.empty() && dos_is_link(cfg_backup_path())) {
+        errno = ELOOP;
+        cfg_fatal("ERROR", "Fatal Error Writing Configuration: a link", cfg_backup_path(), 12);
+    }
     if (backup && !head.empty() && cnf_write_whole(cfg_backup_path(), "", fd, 0) != 0)
         cfg_fatal("ERROR", "Fatal Error Writing Configuration", cfg_backup_path(), 8);
     const bool longer = head.size() == limit;
@@ -267,6 +274,8 @@ int readcfg(int cnf_num) {
     int fd = g_read_only ? dos_open_read(dos_host_path(path)) : dos_open_rw_create(path);
     // A plan takes a missing file for the new one a start would create.
     if (fd < 0 && g_read_only && (errno == ENOENT || errno == ENOTDIR)) return 1;
+    if (fd < 0 && errno == ELOOP)
+        cfg_fatal("ERROR", "Fatal Error Opening Configuration: another user's link", path, 12);
     if (fd < 0 && g_read_only) cfg_fatal("Perror", "Fatal Error Reading Configuration", path, 4);
     if (fd < 0) {
         dos_mkdir(VARS.GTP + "KORVALE");

@@ -64,6 +64,21 @@ std::string dos_host_path(const std::string &dos_path);
 struct DOSFILE;
 DOSFILE *dos_fopen(const std::string &path, const char *mode); // null, errno set
 int dos_fclose(DOSFILE *f);
+// A file the program makes anew ("w", "wt" or "wb"): an old regular file of
+// that name is removed first and a new one created in its place, never
+// through a symbolic link (ELOOP when one stands there), keeping the old
+// file's owner (where allowed) and permission bits.
+DOSFILE *dos_fcreate(const std::string &path, const char *mode);
+// The same as a read-write handle (the file is empty).
+int dos_create_new(const std::string &path);
+// dos_fopen of a file the program made itself: a symbolic link in its
+// place is refused (ELOOP), never followed.
+DOSFILE *dos_fopen_own(const std::string &path, const char *mode);
+// True when `path` itself is a symbolic link.
+bool dos_is_link(const std::string &path);
+// True when `path` is a symbolic link to an existing regular file made by
+// that file's owner or by root: one the sysop made, safe to follow.
+bool dos_link_trusted(const std::string &path);
 char *dos_fgets(char *buf, int n, DOSFILE *f); // at most n-1 characters
 // dos_fgets that answers the length of the line read (0 at the end).
 int dos_fgetline(char *buf, int n, DOSFILE *f);
@@ -90,6 +105,7 @@ using DosFile = std::unique_ptr<DOSFILE, DosFileCloser>;
 
 // Handles (the configuration file): O_RDWR | O_CREAT | O_BINARY with read
 // and write permission (less the umask), no truncation; a regular file only.
+// A symbolic link is followed only when dos_link_trusted (ELOOP otherwise).
 int dos_open_rw_create(const std::string &path); // handle, or -1 with errno
 // An existing regular file, read only (a directory, FIFO or device: EISDIR
 // or ENODEV at once, never waited on). Handle, or -1 with errno.
@@ -108,6 +124,8 @@ int dos_remove(const std::string &path); // files only
 int dos_fcommit(DOSFILE *f);
 int dos_commit(int fd);
 int dos_replace(const std::string &from, const std::string &to);
+// Commits the directory that holds `path` (a new or removed name there).
+int dos_commit_dir(const std::string &path);
 // Like DOS, refuses (EEXIST) when `to` exists: nothing is overwritten.
 int dos_rename(const std::string &from, const std::string &to);
 bool dos_exists(const std::string &path);

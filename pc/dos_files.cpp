@@ -237,7 +237,22 @@ int open_regular(const std::string &path, int flags) {
 
 } // namespace
 
-DOSFILE *dos_fopen(const std::string &path, const char *mode) {
+namespace {
+
+// A stream on the handle `fd` opened for `mode` (checked by parse_mode).
+DOSFILE *new_stream(int fd, const char *mode, bool text) {
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    auto *f = new DOSFILE;
+    f->fd = fd;
+    f->text = text;
+    f->can_read = plus || mode[0] == 'r';
+    f->can_write = plus || mode[0] != 'r';
+    f->next = g_open;
+    g_open = f;
+    return f;
+}
+
+DOSFILE *open_stream(const std::string &path, const char *mode, int extra) {
     if (!mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) {
         errno = EINVAL;
         return nullptr;
@@ -258,16 +273,63 @@ DOSFILE *dos_fopen(const std::string &path, const char *mode) {
     int flags = plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
     if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
-    const int fd = open_regular(path, flags);
+    const int fd = open_regular(path, flags | extra);
     if (fd < 0) return nullptr;
-    auto *f = new DOSFILE;
-    f->fd = fd;
-    f->text = text;
-    f->can_read = plus || mode[0] == 'r';
-    f->can_write = plus || mode[0] != 'r';
-    f->next = g_open;
-    g_open = f;
-    return f;
+    return new_stream(fd, mode, text);
+}
+
+} // namespace
+
+DOSFILE *dos_fopen(const std::string &path, const char *mode) {
+    return open_stream(path, mode, 0);
+}
+
+DOSFILE *dos_fopen_own(const std::string &path, const char *mode) {
+    return open_stream(path, mode, O_NOFOLLOW);
+}
+
+int dos_create_new(const std::string &path) {
+    const std::string host = dos_host_path(path);
+    if (host.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    struct stat st;
+    const bool old = lstat(host.c_str(), &st) == 0;
+    if (old && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    if (old && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        return -1;
+    }
+    if (old && unlink(host.c_str()) != 0 && errno != ENOENT) return -1;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    // The file the sysop had keeps its owner (where allowed) and bits.
+    if (old) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
+        fchmod(fd, st.st_mode & 07777);
+    }
+    return fd;
+}
+
+DOSFILE *dos_fcreate(const std::string &path, const char *mode) {
+    if (!mode || mode[0] != 'w' || (mode[1] && mode[1] != 't' && mode[1] != 'b') ||
+        (mode[1] && mode[2])) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = dos_create_new(path);
+    if (fd < 0) return nullptr;
+    return new_stream(fd, mode, mode[1] != 'b');
+}
+
+bool dos_is_link(const std::string &path) {
+    const std::string host = dos_host_path(path);
+    struct stat st;
+    return !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int dos_fclose(DOSFILE *f) {
@@ -397,7 +459,21 @@ int dos_fflush(DOSFILE *f) {
     return flush_writes(f) ? 0 : EOF;
 }
 
+bool dos_link_trusted(const std::string &path) {
+    const std::string host = dos_host_path(path);
+    struct stat st, to;
+    return !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           stat(host.c_str(), &to) == 0 && S_ISREG(to.st_mode) &&
+           (st.st_uid == 0 || st.st_uid == to.st_uid);
+}
+
 int dos_open_rw_create(const std::string &path) {
+    // A link leads only where its maker owns the file (or is root); none
+    // creates a file elsewhere.
+    if (dos_is_link(path) && !dos_link_trusted(path)) {
+        errno = ELOOP;
+        return -1;
+    }
     return open_regular(path, O_RDWR | O_CREAT);
 }
 
@@ -476,17 +552,23 @@ int dos_replace(const std::string &from, const std::string &to) {
         return -1;
     }
     if (rename(src.c_str(), dst.c_str()) != 0) return -1;
-    // The new name must be on the disk before the old file's copy goes.
-    const size_t slash = dst.find_last_of('/');
+    return dos_commit_dir(to);
+}
+
+int dos_commit_dir(const std::string &path) {
+    // A new name is on the disk only once its directory is.
+    const std::string host = dos_host_path(path);
+    const size_t slash = host.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "."
                             : slash == 0               ? "/"
-                                                       : dst.substr(0, slash);
+                                                       : host.substr(0, slash);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-    return 0;
+    if (fd < 0) return -1;
+    int rc = fsync(fd);
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return rc == 0 ? 0 : -1;
 }
 
 bool dos_exists(const std::string &path) {

@@ -9,13 +9,15 @@
 #include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 std::string dos_link_target(const std::string &path) {
     std::string host = dos_host_path(path);
-    struct stat st;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // Only a link the file's owner (or root) made leads the rewrite
+    // elsewhere; another user's link is replaced, never followed.
+    if (host.empty() || !dos_link_trusted(path)) return path;
     char *real = realpath(host.c_str(), nullptr);
     if (!real) return path;
     std::string target = real;
@@ -84,7 +86,8 @@ int dos_create_temp(const std::string &beside, std::string *temp) {
     mode_t mode;
     struct stat st;
     const std::string old_host = dos_host_path(beside);
-    const bool old = !old_host.empty() && stat(old_host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // The file itself: a link's target lends neither owner nor bits.
+    const bool old = !old_host.empty() && lstat(old_host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (old) {
         mode = st.st_mode & 07777;
     } else {
@@ -93,15 +96,19 @@ int dos_create_temp(const std::string &beside, std::string *temp) {
         mode = 0666 & ~mask;
     }
 
-    const std::string stem = dir + base + ".$$" + std::to_string(getpid());
+    // The process id and a random number: no other user can tell the name
+    // beforehand and plant a file there.
+    const std::string stem = dir + base + ".$$" + std::to_string(getpid()) + "-";
     for (int k = 0; k < 100; ++k) {
-        std::string name = k == 0 ? stem : stem + "-" + std::to_string(k);
+        unsigned r = 0;
+        if (getrandom(&r, sizeof r, 0) != sizeof r) return -1;
+        std::string name = stem + std::to_string(r % 1000000000u);
         std::string host = dos_host_path(name);
         if (host.empty()) {
             errno = ENOENT;
             return -1;
         }
-        int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
         // Owner first (a run as root must not take the file from the BBS's

@@ -176,13 +176,25 @@ struct SCRATCH {
     SCRATCH &operator=(const SCRATCH &) = delete;
 };
 
+} // namespace
+
+int dosbox_log_open(const std::string &host, bool anew) {
+    if (host == "/dev/null") return open(host.c_str(), O_RDWR | O_CLOEXEC);
+    // Made anew at the run's first DOSBox start, appended to after; a
+    // link in its place is refused (ELOOP), never written through.
+    const int fd = anew ? dos_create_new(host)
+                        : open(host.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && anew) fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
+}
+
+namespace {
+
 struct LOG_FILE {
     int fd = -1;
     LOG_FILE() {
         const std::string path = dosbox_log_path();
-        int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC;
-        if (!g_log_started) flags |= O_TRUNC;
-        fd = open(path.c_str(), flags, 0666);
+        fd = dosbox_log_open(path, !g_log_started);
         if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
         g_log_started = true;
     }

@@ -37,6 +37,10 @@ int dosbox_run(const std::string &host, const std::string &tail);
 
 // Where DOSBox's output goes ("/dev/null" without a GT Power directory).
 std::string dosbox_log_path();
+// The handle RUSHPOLL.DBX (host path `host`) is written through: a new file
+// when `anew`, else the one made earlier in the run, appended to; -1 with
+// errno (ELOOP for a symbolic link in its place, which is never followed).
+int dosbox_log_open(const std::string &host, bool anew);
 // Why the last dosbox_run returned -1, as a sysop reads it ("" before).
 std::string dosbox_failure();
 // The text screen the last DOS program left when it ended: its last `n`

@@ -63,7 +63,9 @@ void write_block_end(DOSFILE *f, int lines) {
 
 DosFile open_block() {
     const std::string path = VARS.GTP + "RUSHPOLL.DAT";
-    DosFile f(dos_fopen(path, "r+t"));
+    // Our own file: a link put in its place is never followed.
+    DosFile f(dos_fopen_own(path, "r+t"));
+    if (!f && errno == ELOOP) link_refused(path);
     if (!f) error_opening(path);
     return f;
 }

@@ -22,12 +22,18 @@ void absolute_done(std::vector<std::string> done);
 // and say_comb_failure tells which file and why).
 int comb_gtnd();
 void say_comb_failure();
+// What $$COMB$$.$$$ holds for the finished log `body` made from the run's
+// log `run` (as read, byte for byte): `body`, then a last line that marks it
+// as this program's and records both, cut before it becomes GTNETDAY.LOG.
+std::string combined_file(const std::string &body, const std::string &run);
 // The start of a run: a log an earlier run left set aside is put back
 // first, then GTNETDAY.LOG becomes $$GTND$$.$$$. From here on every end of
 // the program puts the logs back together (and an end that cannot do so is
-// a failure). 0; 1 when GTNETDAY.LOG could not be set aside; 2 when an
-// earlier run's log could not be put back; 3 when GTNETDAY.LOG cannot be
-// opened (errno says why).
+// a failure). 0; 1 when GTNETDAY.LOG could not be set aside (the rename or
+// its commit failed, errno says why); 2 when an earlier run's log could not
+// be put back, or what a killed run left is not the program's own (kept,
+// say_comb_failure names it); 3 when GTNETDAY.LOG cannot be opened (errno
+// says why).
 int set_aside_daylog();
 
 // The run's test for a node reached: the line of GTNETDAY.LOG (as read in

@@ -78,6 +78,17 @@ void write_failed(const std::string &path) {
     io_failed("Write", path);
 }
 
+void link_refused(const std::string &path) {
+    err_sound();
+    con_textcolor(12);
+    con_cprintf("\r\nERROR! %s is a symbolic link: Rushpoll writes no file through one\n\n\r",
+                shown_path(path).c_str());
+    const std::string host = dos_host_path(path);
+    g_reason = (host.empty() ? path : host) + ": a symbolic link";
+    con_cprintf("%s\r\n", g_reason.c_str());
+    dos_exit(12);
+}
+
 int put_in_place(DOSFILE *f, const std::string &temp, const std::string &to) {
     int e = 0;
     if (dos_fcommit(f) != 0) e = dos_ferror(f) ? dos_ferror(f) : errno;

@@ -18,6 +18,9 @@ std::string upper(std::string s);
 // message with the reason, then exit code 8.
 [[noreturn]] void read_failed(const std::string &path);
 [[noreturn]] void write_failed(const std::string &path);
+// The end when a file the program writes is a symbolic link: the message,
+// then exit code 12; nothing is written through it.
+[[noreturn]] void link_refused(const std::string &path);
 // The message of read_failed/write_failed ("Read" or "Write"), without
 // ending the program.
 void say_io_failure(const char *what, const std::string &path, int err);

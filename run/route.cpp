@@ -103,14 +103,16 @@ void build_rte() {
     case 0: break;
     case 2: say_comb_failure(); dos_exit(8);
     case 3: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "GTNETDAY.LOG");
-    default: unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", VARS.GTP + "$$GTND$$.$$$");
+    default: write_failed(VARS.GTP + "$$GTND$$.$$$");
     }
 
     // The routing file is read (or found missing) before rushpoll.dat is
     // emptied.
     const std::string text = first_rte();
     const std::string dat_path = VARS.GTP + "rushpoll.dat";
-    DosFile DATFILE(dos_fopen(dat_path, "wt"));
+    // Made anew: a stale one goes, a link in its place is refused.
+    DosFile DATFILE(dos_fcreate(dat_path, "wt"));
+    if (!DATFILE && errno == ELOOP) link_refused(dat_path);
     if (!DATFILE) unable_to_open("\n\n\rERROR! Unable to Open %s\n\n\r", dat_path);
     dos_at_exit(kill_rte_at_exit);
     dos_fputs(text.c_str(), DATFILE.get());

@@ -33,7 +33,9 @@ set(rp_slow_tests
   GunpakRun.FoundInTheGtDirectoryOrSaidWhereLookedFor
   PathMessages.AsWrittenThenTheHostFileAndTheReason
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
-  Faults.DiskFullAtEveryWriteToAFile)
+  Faults.DiskFullAtEveryWriteToAFile
+  Faults.KilledThenAMailerWritesNoLineLost
+  Faults.EveryFailedCommitIsAWriteFailure)
 # The names as discovered (a parameterized test carries its parameter).
 foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS)
   foreach(slow IN LISTS rp_slow_tests)

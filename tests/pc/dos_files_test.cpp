@@ -207,3 +207,69 @@ TEST_F(DosFiles, HandlesCreateWithoutTruncating) {
     EXPECT_EQ(read_file(t / "korvale/RUSHPOLL.CNF"), rec + rec2);
     EXPECT_EQ(dos_read(fd, buf, 1), -1); // closed
 }
+
+// Files the program makes anew: a stale file of that name goes first and
+// keeps its bits; a link in its place, followed or dangling, is refused and
+// nothing is written where it leads; neither is a directory or a FIFO.
+TEST_F(DosFiles, MadeAnewNeverThroughALink) {
+    write_file(t / "VICTIM", "theirs");
+    fs::create_symlink(t / "VICTIM", t / "LINKED");
+    fs::create_symlink(t / "NOFILE", t / "DANGLING");
+    fs::create_directory(t / "DIR");
+    ASSERT_EQ(mkfifo((t / "FIFO").c_str(), 0600), 0);
+    struct Case {
+        const char *name;
+        int err;
+    } refused[] = {{"LINKED", ELOOP}, {"DANGLING", ELOOP}, {"DIR", EISDIR}, {"FIFO", ENODEV}};
+    for (const Case &c : refused) {
+        errno = 0;
+        EXPECT_EQ(dos_fcreate(t / c.name, "wt"), nullptr) << c.name;
+        EXPECT_EQ(errno, c.err) << c.name;
+        errno = 0;
+        EXPECT_EQ(dos_create_new(t / c.name), -1) << c.name;
+        EXPECT_EQ(errno, c.err) << c.name;
+    }
+    EXPECT_EQ(read_file(t / "VICTIM"), "theirs");
+    EXPECT_FALSE(fs::exists(t / "NOFILE"));
+    EXPECT_TRUE(fs::is_symlink(t / "LINKED"));
+
+    write_file(t / "RUSHPOLL.DAT", "stale and longer");
+    fs::permissions(t / "RUSHPOLL.DAT", fs::perms(0640));
+    DosFile f(dos_fcreate(t / "rushpoll.dat", "wt"));
+    ASSERT_TRUE(f);
+    dos_fputs("new\n", f.get());
+    ASSERT_EQ(dos_fclose(f.release()), 0);
+    EXPECT_EQ(read_file(t / "RUSHPOLL.DAT"), "new\r\n");
+    EXPECT_EQ(fs::status(t / "RUSHPOLL.DAT").permissions(), fs::perms(0640));
+    EXPECT_EQ(dos_fcreate(t / "X", "r"), nullptr); // only for writing
+}
+
+// The program's own files are reopened without following a link; the
+// configuration's handle follows only a link its file's owner (or root)
+// made, and never creates a file where a dangling one leads.
+TEST_F(DosFiles, ReopenedOwnFilesAndTrustedLinks) {
+    write_file(t / "VICTIM", "theirs");
+    fs::create_symlink(t / "VICTIM", t / "RUSHPOLL.DAT");
+    errno = 0;
+    EXPECT_EQ(dos_fopen_own(t / "RUSHPOLL.DAT", "r+t"), nullptr);
+    EXPECT_EQ(errno, ELOOP);
+    DosFile plain(dos_fopen(t / "RUSHPOLL.DAT", "rt")); // others follow it
+    EXPECT_TRUE(plain);
+
+    // Our own link to our own file: the sysop's.
+    EXPECT_TRUE(dos_link_trusted(t / "RUSHPOLL.DAT"));
+    int fd = dos_open_rw_create(t / "RUSHPOLL.DAT");
+    EXPECT_GE(fd, 0);
+    dos_close(fd);
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+    ASSERT_EQ(lchown((t / "RUSHPOLL.DAT").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(dos_link_trusted(t / "RUSHPOLL.DAT"));
+    errno = 0;
+    EXPECT_EQ(dos_open_rw_create(t / "RUSHPOLL.DAT"), -1);
+    EXPECT_EQ(errno, ELOOP);
+    fs::create_symlink(t / "NOFILE", t / "RUSHPOLL.CNF");
+    ASSERT_EQ(lchown((t / "RUSHPOLL.CNF").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(dos_open_rw_create(t / "RUSHPOLL.CNF"), -1);
+    EXPECT_FALSE(fs::exists(t / "NOFILE"));
+    EXPECT_EQ(read_file(t / "VICTIM"), "theirs");
+}

@@ -3,8 +3,10 @@
 #include "dos_fixture.h"
 #include "pc/dos.h"
 #include "pc/dos_rewrite.h"
+#include "pc/dosbox.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,11 +47,18 @@ TEST_F(DosRewrite, TempBesideTheOldFileWithItsPermissions) {
 
     const std::string stem = "RUSHPOLL.$$" + std::to_string(getpid());
     write_file(t / "KORVALE/" + stem, "stale"); // a killed run's, with our pid
-    std::string temp;
+    std::string temp, other;
     int fd = dos_create_temp(old, &temp);
     ASSERT_GE(fd, 0);
     dos_close(fd);
-    EXPECT_EQ(temp, t / "KORVALE/" + (stem + "-1"));
+    // Our pid and a number no one can tell beforehand.
+    const std::string head = t / "KORVALE/" + (stem + "-");
+    EXPECT_EQ(temp.compare(0, head.size(), head), 0) << temp;
+    EXPECT_GT(temp.size(), head.size());
+    fd = dos_create_temp(old, &other);
+    ASSERT_GE(fd, 0);
+    dos_close(fd);
+    EXPECT_NE(other, temp);
     EXPECT_EQ(read_file(t / "KORVALE/" + stem), "stale");
     EXPECT_EQ(fs::status(temp).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -61,14 +70,6 @@ TEST_F(DosRewrite, TempBesideTheOldFileWithItsPermissions) {
     ASSERT_GE(fd, 0);
     dos_close(fd);
     EXPECT_EQ(fs::status(temp).permissions(), fs::perms(0640));
-
-    // Every name in the way: refused, nothing overwritten.
-    for (int k = 0; k < 100; ++k)
-        write_file(t / "KORVALE/" + (k ? stem + "-" + std::to_string(k) : stem), "stale");
-    errno = 0;
-    EXPECT_EQ(dos_create_temp(old, &temp), -1);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(read_file(t / "KORVALE/" + (stem + "-1")), "stale");
 }
 
 TEST_F(DosRewrite, StaleTempsOfKilledRewritesAreRemoved) {
@@ -88,4 +89,39 @@ TEST_F(DosRewrite, StaleTempsOfKilledRewritesAreRemoved) {
     for (const char *n : kept)
         EXPECT_TRUE(fs::exists(t / (std::string("KORVALE/") + n))) << n;
     EXPECT_TRUE(fs::is_directory(t / "KORVALE/RUSHPOLL.$$99"));
+}
+
+// DOSBox's files beside the board: RUSHPOLL.DBX made anew, then appended
+// to; RUSHPOLL.SCR renamed into place. A link planted at either name is
+// never written through.
+TEST_F(DosRewrite, DosboxFilesNeverThroughALink) {
+    write_file(t / "VICTIM", "theirs");
+    fs::create_symlink(t / "VICTIM", t / "RUSHPOLL.DBX");
+    for (bool anew : {true, false}) {
+        errno = 0;
+        EXPECT_EQ(dosbox_log_open(t / "RUSHPOLL.DBX", anew), -1) << anew;
+        EXPECT_EQ(errno, ELOOP) << anew;
+    }
+    fs::remove(t / "RUSHPOLL.DBX");
+    write_file(t / "RUSHPOLL.DBX", "an earlier run's");
+    int fd = dosbox_log_open(t / "RUSHPOLL.DBX", true);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos_write(fd, "one\n", 4), 4);
+    dos_close(fd);
+    fd = dosbox_log_open(t / "RUSHPOLL.DBX", false);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos_write(fd, "two\n", 4), 4);
+    dos_close(fd);
+    EXPECT_EQ(read_file(t / "RUSHPOLL.DBX"), "one\ntwo\n");
+
+    fs::create_symlink(t / "VICTIM", t / "RUSHPOLL.SCR");
+    std::string temp;
+    fd = dos_create_temp(t / "RUSHPOLL.SCR", &temp);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos_write(fd, "screen", 6), 6);
+    dos_close(fd);
+    ASSERT_EQ(dos_replace(temp, t / "RUSHPOLL.SCR"), 0);
+    EXPECT_FALSE(fs::is_symlink(t / "RUSHPOLL.SCR"));
+    EXPECT_EQ(read_file(t / "RUSHPOLL.SCR"), "screen");
+    EXPECT_EQ(read_file(t / "VICTIM"), "theirs");
 }

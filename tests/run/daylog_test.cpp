@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "run/callblock.h"
@@ -195,30 +197,84 @@ TEST(CombGtnd, NothingSetAsideOrNoRunLog) {
 }
 
 TEST(SetAsideDaylog, PutsBackWhatAnEarlierRunLeft) {
+    const std::string day = dos_text("12-20-26\n100/100 day\n");
+    const std::string run = dos_text("12-20-26\n200/010 run\n");
+    const std::string done = dos_text("12-20-26\n100/100 day\n200/010 run\n");
+    const std::string mailer = dos_text("300/030 added after the kill\n");
     struct Case {
         const char *what;
         bool gtnd, comb;
-        const char *day, *want;
+        std::string made_from; // the run's log the finished one was made from
+        bool day;              // a GTNETDAY.LOG, holding day_now
+        std::string day_now, want;
     } cases[] = {
-        {"killed during the calls", true, false, "12-20-26\n200/010 run\n",
-         "12-20-26\n100/100 day\n200/010 run\n"},
-        {"killed before the combination took its place", true, true, "12-20-26\n200/010 run\n",
-         "12-20-26\n100/100 day\n200/010 run\n"},
-        {"killed after the day's log was removed", false, true, nullptr,
-         "12-20-26\n100/100 day\n200/010 run\n"},
+        {"killed during the calls", true, false, "", true, run, done},
+        {"killed before the finished log took its place", true, true, run, true, run, done},
+        {"the same, and a mailer wrote a line since", true, true, run, true, run + mailer,
+         done + mailer},
+        {"killed after it took its place", true, true, run, true, done, done},
+        {"killed before it went, a mailer wrote since", false, true, run, true, done + mailer,
+         done + mailer},
+        {"made without a run's log, none there now", false, true, "", false, "", done},
     };
     for (const Case &c : cases) {
         RunBoard b;
-        if (c.gtnd) b.put("$$GTND$$.$$$", dos_text("12-20-26\n100/100 day\n"));
-        if (c.comb) b.put("$$COMB$$.$$$", dos_text("12-20-26\n100/100 day\n200/010 run\n"));
-        if (c.day) b.put("GTNETDAY.LOG", dos_text(c.day));
+        if (c.gtnd) b.put("$$GTND$$.$$$", day);
+        if (c.comb) b.put("$$COMB$$.$$$", combined_file(done, c.made_from));
+        if (c.day) b.put("GTNETDAY.LOG", c.day_now);
         ASSERT_EQ(set_aside_daylog(), 0) << c.what;
         EXPECT_FALSE(b.exists("GTNETDAY.LOG")) << c.what;
         EXPECT_FALSE(b.exists("$$COMB$$.$$$")) << c.what;
-        EXPECT_EQ(b.file("$$GTND$$.$$$"), dos_text(c.want)) << c.what;
+        EXPECT_EQ(b.file("$$GTND$$.$$$"), c.want) << c.what;
         std::filesystem::remove(b.path("$$GTND$$.$$$"));
         comb_gtnd();
     }
+}
+
+// A finished log the program cannot tell is its own, or a GTNETDAY.LOG it
+// cannot account for, stays as it is; the start names it and goes no
+// further.
+TEST(SetAsideDaylog, KeepsWhatItCannotTellIsItsOwn) {
+    const std::string done = dos_text("12-20-26\n100/100 day\n200/010 run\n");
+    const std::string run = dos_text("12-20-26\n200/010 run\n");
+    std::string cut = combined_file(done, run);
+    cut.resize(cut.size() - 10);
+    std::string wrong = combined_file(done, run);
+    wrong[3] = 'X';
+    struct Case {
+        const char *what;
+        std::string comb, day_now;
+        const char *named, *why;
+    } cases[] = {
+        {"planted, without a mark", "12-20-26\r\n999/999 planted\r\n", run, "$$COMB$$.$$$",
+         "not a whole log"},
+        {"its mark cut short", cut, run, "$$COMB$$.$$$", "not a whole log"},
+        {"its log changed after it was made", wrong, run, "$$COMB$$.$$$", "not a whole log"},
+        {"GTNETDAY.LOG written anew since", combined_file(done, run),
+         dos_text("12-21-26\n400/040 other\n"), "GTNETDAY.LOG", "changed since"},
+    };
+    for (const Case &c : cases) {
+        RunBoard b;
+        b.put("$$GTND$$.$$$", dos_text("12-20-26\n100/100 day\n"));
+        b.put("$$COMB$$.$$$", c.comb);
+        b.put("GTNETDAY.LOG", c.day_now);
+        EXPECT_EQ(set_aside_daylog(), 2) << c.what;
+        EXPECT_EQ(b.file("$$COMB$$.$$$"), c.comb) << c.what;
+        EXPECT_EQ(b.file("GTNETDAY.LOG"), c.day_now) << c.what;
+        EXPECT_EQ(b.file("$$GTND$$.$$$"), dos_text("12-20-26\n100/100 day\n")) << c.what;
+        ::testing::internal::CaptureStdout();
+        say_comb_failure();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(b.path(c.named)), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.why), std::string::npos) << c.what << ": " << out;
+    }
+    // A link in its place is never read through.
+    RunBoard b;
+    b.put("OUTSIDE", combined_file(done, ""));
+    std::filesystem::create_symlink(b.path("OUTSIDE"), b.path("$$COMB$$.$$$"));
+    EXPECT_EQ(set_aside_daylog(), 2);
+    EXPECT_TRUE(std::filesystem::is_symlink(b.path("$$COMB$$.$$$")));
+    EXPECT_FALSE(b.exists("GTNETDAY.LOG"));
 }
 
 TEST(CombGtnd, KeepsEveryByteOfBothLogs) {
@@ -260,6 +316,7 @@ TEST(CombGtnd, AFailureLeavesBothFilesAsTheyWere) {
     struct Case {
         const char *what, *file;
         void (*spoil)(const RunBoard &);
+        const char *reason = "Is a directory";
     } cases[] = {
         {"the set-aside log cannot be read", "$$GTND$$.$$$",
          [](const RunBoard &b) {
@@ -272,12 +329,20 @@ TEST(CombGtnd, AFailureLeavesBothFilesAsTheyWere) {
              std::filesystem::create_directory(b.path("GTNETDAY.LOG"));
          }},
         {"the new log cannot be written", "$$COMB$$.$$$",
-         [](const RunBoard &b) { std::filesystem::create_directory(b.path("$$TEMP$$.$$$")); }},
+         [](const RunBoard &) {
+             // A disk that takes no more than a few bytes a file.
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{8, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         "File too large"},
     };
     for (const Case &c : cases) {
         RunBoard b;
         b.put("$$GTND$$.$$$", "100/100 day\r\n");
         b.put("GTNETDAY.LOG", "12-20-26\r\n200/010 run\r\n");
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
         c.spoil(b);
         EXPECT_EQ(comb_gtnd(), 2) << c.what;
         for (const char *name : {"$$GTND$$.$$$", "GTNETDAY.LOG"}) {
@@ -287,14 +352,15 @@ TEST(CombGtnd, AFailureLeavesBothFilesAsTheyWere) {
                 << c.what;
         }
         EXPECT_FALSE(b.exists("$$COMB$$.$$$")) << c.what;
+        // A start after it refuses to go on rather than lose the day.
+        EXPECT_EQ(set_aside_daylog(), 2) << c.what;
+        setrlimit(RLIMIT_FSIZE, &old);
         // The message names the file and the reason.
         ::testing::internal::CaptureStdout();
         say_comb_failure();
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(b.path(c.file)), std::string::npos) << c.what << ": " << out;
-        EXPECT_NE(out.find("Is a directory"), std::string::npos) << c.what << ": " << out;
-        // A start after it refuses to go on rather than lose the day.
-        EXPECT_EQ(set_aside_daylog(), 2) << c.what;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << c.what << ": " << out;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -102,11 +103,12 @@ std::string no_paths(const Board &) {
 }
 
 // The program's own files in the GT Power directory; its transcript on
-// standard output may fail without harm.
+// standard output may fail without harm. The new files it writes them
+// through have names no one can tell beforehand (with ".$$").
 std::string own_files(const Board &b) {
     std::string p;
-    for (const char *f : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$TEMP$$.$$$", "$$COMB$$.$$$",
-                          "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
+    for (const char *f :
+         {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$COMB$$.$$$", "rushpoll.dat", "KORVALE/RUSHPOLL.CNF"})
         p += " -P '" + b.gt(f) + "'";
     return p;
 }
@@ -145,6 +147,7 @@ struct Outcome {
     std::unique_ptr<Board> board;
     std::string fault; // the strace options of the fault
     const char *args = "";
+    void (*between)(const Board &) = nullptr; // after the fault, before the clean run
 };
 
 void add(std::vector<std::unique_ptr<Outcome>> &outcomes, const Kind &k, const std::string &what,
@@ -171,6 +174,7 @@ void run_and_check(std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_fa
                 const Board &b = *o.board;
                 o.status =
                     run_shell(command(b, "strace -qq -o /dev/null " + o.fault + " ", o.args));
+                if (o.between) o.between(b);
                 o.rerun = run_shell(command(b, "", o.args));
                 if (o.rerun != 0) o.what += "\n" + read_file(b.dir / "transcript");
                 o.problems = log_problems(b);
@@ -211,13 +215,58 @@ TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
 TEST(Faults, DiskFullAtEveryWriteToAFile) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
-    for (const Kind &k : KINDS)
+    size_t new_files = 0;
+    for (const Kind &k : KINDS) {
         for (const Point &p : kill_points(k, "write", own_files)) {
             add(outcomes, k, "disk full at " + p.line,
                 "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when));
             outcomes.back()->fault += own_files(*outcomes.back()->board);
         }
+        // A new file's name is known only once it is made: counted among
+        // all writes (the transcript's vary with the machine's load), the
+        // disk is full from that write on.
+        for (const Point &p : kill_points(k, "write", no_paths))
+            if (const size_t at = p.line.find(".$$");
+                p.line.find("/GT/") != std::string::npos && at < p.line.find('>') &&
+                std::isdigit(static_cast<unsigned char>(p.line[at + 3]))) {
+                add(outcomes, k, "disk full from " + p.line,
+                    "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when) + "+");
+                ++new_files;
+            }
+    }
+    EXPECT_GT(new_files, 0u) << "no write to a new file";
     run_and_check(outcomes, true);
+}
+
+// A kill anywhere, then a mailer that writes a line to GTNETDAY.LOG before
+// the next start: the line is in the day's log after it.
+void mailer_writes(const Board &b) {
+    const std::string line = "500/050 08:10-08:12 Mail exchanged\r\n";
+    if (b.exists("GTNETDAY.LOG"))
+        write_file(b.gt("GTNETDAY.LOG"), b.file("GTNETDAY.LOG") + line);
+    else
+        b.put("GTNETDAY.LOG", "12-20-26\r\n" + line);
+}
+
+TEST(Faults, KilledThenAMailerWritesNoLineLost) {
+    NEED_TOOLS();
+    const std::string set = "write,rename,renameat,renameat2,unlink,unlinkat,openat,fsync";
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    for (const Point &p : kill_points(KINDS[0], set, no_paths)) {
+        if (p.line.find("$$") == std::string::npos &&
+            p.line.find("GTNETDAY") == std::string::npos && p.call != "fsync")
+            continue;
+        add(outcomes, KINDS[0], "killed at " + p.line + ", then a mailer wrote",
+            "-e inject=" + p.call + ":signal=KILL:when=" + std::to_string(p.when));
+        outcomes.back()->between = mailer_writes;
+    }
+    run_and_check(outcomes, false);
+    for (const auto &o : outcomes) {
+        const std::string log = o->board->file("GTNETDAY.LOG");
+        EXPECT_NE(log.find("500/050 08:10-08:12 Mail exchanged\r\n"), std::string::npos)
+            << o->what << "\n"
+            << log;
+    }
 }
 
 TEST(Faults, TwoStartsAtOnce) {
@@ -316,4 +365,63 @@ TEST(Faults, EndingSignalsPutTheLogBack) {
         EXPECT_FALSE(b.exists("$$GTND$$.$$$")) << c.what;
         EXPECT_FALSE(b.exists("rushpoll.dat")) << c.what;
     }
+}
+
+// A commit the disk refuses, of a file or of the directory after a rename:
+// a write failure (8), and nothing of the day's log is lost.
+TEST(Faults, EveryFailedCommitIsAWriteFailure) {
+    NEED_TOOLS();
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    size_t dirs = 0;
+    for (const Kind &k : KINDS)
+        for (const Point &p : kill_points(k, "fsync", no_paths)) {
+            dirs += p.line.find("/GT>") != std::string::npos;
+            add(outcomes, k, "fsync fails at " + p.line,
+                "-e inject=fsync:error=EIO:when=" + std::to_string(p.when));
+        }
+    EXPECT_GT(dirs, 0u) << "no commit of the GT Power directory";
+    run_and_check(outcomes, true);
+    for (const auto &o : outcomes)
+        EXPECT_EQ(o->status, 8) << o->what;
+}
+
+// The day's log cannot be set aside (its rename fails): a write failure
+// that names the file and the reason, the log as it was.
+TEST(Faults, ASetAsideThatFailsIsAWriteFailure) {
+    NEED_TOOLS();
+    Board b;
+    typical(b);
+    b.write_config();
+    const std::string trace = b.dir / "trace";
+    run_shell(command(b, "strace -qq -o " + trace + " -e trace=rename,renameat,renameat2 ",
+                      KINDS[0].args));
+    std::istringstream in(read_file(trace));
+    std::string call;
+    int when = 0;
+    std::map<std::string, int> calls;
+    for (std::string line; std::getline(in, line) && when == 0;) {
+        const std::string name = line.substr(0, line.find('('));
+        ++calls[name];
+        if (line.find("GTNETDAY.LOG\"") != std::string::npos &&
+            line.find("$$GTND$$.$$$") > line.find("GTNETDAY.LOG")) {
+            call = name;
+            when = calls[name];
+        }
+    }
+    ASSERT_NE(when, 0) << read_file(trace);
+    Board c;
+    typical(c);
+    c.write_config();
+    std::string out;
+    const int status = run_shell("cd " + c.dir.path + " && " + c.env() +
+                                     "strace -qq -o /dev/null -e inject=" + call +
+                                     ":error=EXDEV:when=" + std::to_string(when) + " " +
+                                     RP_BINARY " " + KINDS[0].args + " </dev/null 2>&1",
+                                 &out);
+    EXPECT_EQ(status, 8) << out;
+    EXPECT_NE(out.find("Unable to Write"), std::string::npos) << out;
+    EXPECT_NE(out.find("$$GTND$$.$$$"), std::string::npos) << out;
+    EXPECT_NE(out.find("Invalid cross-device link"), std::string::npos) << out;
+    EXPECT_EQ(c.file("GTNETDAY.LOG"), DAY_LOG);
+    EXPECT_FALSE(c.exists("$$GTND$$.$$$"));
 }
