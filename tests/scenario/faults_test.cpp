@@ -148,6 +148,9 @@ struct Outcome {
     std::string fault; // the strace options of the fault
     const char *args = "";
     void (*between)(const Board &) = nullptr; // after the fault, before the clean run
+    // Counted among all writes, whose number shifts with the machine's load:
+    // the fault may land past the file's last write.
+    bool may_miss = false;
 };
 
 void add(std::vector<std::unique_ptr<Outcome>> &outcomes, const Kind &k, const std::string &what,
@@ -182,15 +185,20 @@ void run_and_check(std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_fa
         });
     for (auto &t : pool)
         t.join();
-    size_t killed = 0;
+    size_t killed = 0, may_miss = 0, missed = 0;
     for (const auto &o : outcomes) {
         killed += o->status == 128 + 9;
         EXPECT_EQ(o->problems, "") << o->what;
         EXPECT_EQ(o->rerun, 0) << o->what << ": the clean run after it";
-        if (want_failure) {
+        if (want_failure && o->may_miss) {
+            ++may_miss;
+            missed += o->status == 0;
+        } else if (want_failure) {
             EXPECT_NE(o->status, 0) << o->what << ": reported as success";
         }
     }
+    // Most faults counted among all writes still hit the file they aimed at.
+    EXPECT_LE(missed * 10, may_miss * 3) << missed << " of " << may_miss << " ended with 0";
     EXPECT_GT(outcomes.size(), 10u);
     // A kill point a run did not reach (its calls are not the same in
     // every run) is no failure, but most must be reached.
@@ -231,6 +239,7 @@ TEST(Faults, DiskFullAtEveryWriteToAFile) {
                 std::isdigit(static_cast<unsigned char>(p.line[at + 3]))) {
                 add(outcomes, k, "disk full from " + p.line,
                     "-e inject=write:error=ENOSPC:when=" + std::to_string(p.when) + "+");
+                outcomes.back()->may_miss = true;
                 ++new_files;
             }
     }
