@@ -118,6 +118,7 @@ std::string find_command(const std::string &word) {
 }
 
 std::string g_failure;
+int g_failure_errno = 0;
 
 // The reason a start of `host` failed with `err`, as a sysop reads it.
 std::string reason_of(const std::string &host, int err) {
@@ -134,6 +135,7 @@ std::string reason_of(const std::string &host, int err) {
 
 int failed(const std::string &host, int err) {
     g_failure = reason_of(host, err);
+    g_failure_errno = err;
     errno = err;
     return -1;
 }
@@ -150,6 +152,7 @@ int dos_started(int r) {
     if (r >= 0) return r;
     const int e = errno ? errno : ENOEXEC;
     g_failure = dosbox_failure();
+    g_failure_errno = e;
     errno = e;
     return -1;
 }
@@ -158,6 +161,10 @@ int dos_started(int r) {
 
 std::string dos_exec_failure() {
     return g_failure;
+}
+
+int dos_exec_errno() {
+    return g_failure_errno;
 }
 
 std::string dos_spawn_check(const std::string &path) {

@@ -36,6 +36,9 @@ std::string dos_comspec();
 // ("no such file", "not executable: no run bit", "a directory", "a DOS
 // program, and DOSBox was not found", ...); "" before any failure.
 std::string dos_exec_failure();
+// The errno of that failure (ELOOP: a file the start would write is a
+// symbolic link); 0 before any.
+int dos_exec_errno();
 // What starting `path` with dos_spawn would meet, without starting it: ""
 // when it can start, else the reason as dos_exec_failure would give it.
 std::string dos_spawn_check(const std::string &path);

@@ -182,8 +182,10 @@ int dosbox_log_open(const std::string &host, bool anew) {
     if (host == "/dev/null") return open(host.c_str(), O_RDWR | O_CLOEXEC);
     // Made anew at the run's first DOSBox start, appended to after; a
     // link in its place is refused (ELOOP), never written through.
-    const int fd = anew ? dos_create_new(host)
-                        : open(host.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    // (A file removed since is made again: O_NOFOLLOW still refuses a link.)
+    const int fd =
+        anew ? dos_create_new(host)
+             : open(host.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 && anew) fcntl(fd, F_SETFL, O_APPEND);
     return fd;
 }
@@ -192,9 +194,11 @@ namespace {
 
 struct LOG_FILE {
     int fd = -1;
+    bool link = false; // a symbolic link stood in its place
     LOG_FILE() {
         const std::string path = dosbox_log_path();
         fd = dosbox_log_open(path, !g_log_started);
+        link = fd < 0 && errno == ELOOP;
         if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
         g_log_started = true;
     }
@@ -446,6 +450,13 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         cannot_start(host, why + " (see " + dosbox_log_path() + ")", err);
         return -1;
     };
+    // DOSBox's output is never written through a link someone planted.
+    if (log.link) {
+        cannot_start(host,
+                     dosbox_log_path() + " is a symbolic link: Rushpoll writes no file through one",
+                     ELOOP);
+        return -1;
+    }
 
     const std::string conf = env_text("RUSHPOLL_DOSBOX_CONF");
     if (!conf.empty() && access(conf.c_str(), R_OK) != 0)

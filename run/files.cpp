@@ -43,6 +43,8 @@ const std::string &last_reason() {
 }
 
 void cannot_execute(const char *fmt, const std::string &name, const std::string &path) {
+    // A file the start would write is a planted link: the links' own end.
+    const bool link = dos_exec_errno() == ELOOP;
     err_sound();
     con_textcolor(12);
     con_cprintf(fmt, name.c_str());
@@ -51,7 +53,7 @@ void cannot_execute(const char *fmt, const std::string &name, const std::string 
     g_reason =
         (host.empty() ? path : host) + ": " + (why.empty() ? "it could not be started" : why);
     con_cprintf("%s\r\n", g_reason.c_str());
-    dos_exit(3);
+    dos_exit(link ? 12 : 3);
 }
 
 void say_io_failure(const char *what, const std::string &path, int err) {

@@ -32,7 +32,7 @@ int put_in_place(DOSFILE *f, const std::string &temp, const std::string &to);
 // A program of the run that cannot be started: the error beep, the system's
 // light-red text `fmt` with `name` in it, then a line with the host path the
 // program was looked for at and why it did not start (dos_exec_failure),
-// and exit code 3.
+// and exit code 3 (12 when what stopped it was a planted symbolic link).
 [[noreturn]] void cannot_execute(const char *fmt, const std::string &name, const std::string &path);
 // The host path of `path` and the reason of a failed open (errno), as a
 // line of its own after the message that names the file.

@@ -437,6 +437,19 @@ TEST_F(DosboxStart, WhatDosboxCouldNotOpenIsSaid) {
     EXPECT_NE(transcript_before_last().rfind("DOSBox: ", 0), 0u) << transcript_before_last();
 }
 
+// A link planted at RUSHPOLL.DBX: DOSBox is not started, nothing is written
+// through it, and the failure says it was a link (the run ends with 12).
+TEST_F(DosboxStart, APlantedLinkAtItsOutputStopsTheStart) {
+    dos_prog("MDRIVER.COM");
+    write_file(t / "victim", "theirs");
+    fs::create_symlink(t / "victim", t / "my bbs/gt/RUSHPOLL.DBX");
+    EXPECT_EQ(dos_spawn("C:\\GT\\MDRIVER.COM", "MDRIVER.COM", ""), -1);
+    EXPECT_EQ(dos_exec_errno(), ELOOP);
+    EXPECT_TRUE(has(dos_exec_failure(), "RUSHPOLL.DBX is a symbolic link")) << dos_exec_failure();
+    EXPECT_EQ(read_file(t / "victim"), "theirs");
+    EXPECT_FALSE(fs::exists(rec + "/ARGV")) << "DOSBox was started";
+}
+
 TEST_F(DosboxStart, StartsThatFail) {
     dos_prog("MDRIVER.COM");
     struct Case {
