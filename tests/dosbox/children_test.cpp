@@ -25,24 +25,6 @@ namespace {
 
 const std::string DAY_LOG = dos_text("12-20-26\n100/100 08:00-08:05 Mail exchanged\n");
 
-bool wait_until(const std::function<bool()> &done, int seconds = 60) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return done();
-}
-
-std::string first_line(const std::string &s) {
-    return s.substr(0, s.find('\n'));
-}
-
-// Running, and no zombie nobody reaps ("Z" in its stat).
-bool alive(const std::string &pid) {
-    if (pid.empty() || !fs::exists("/proc/" + pid + "/stat")) return false;
-    const std::string st = read_file("/proc/" + pid + "/stat");
-    const size_t close = st.rfind(')');
-    return close != std::string::npos && close + 2 < st.size() && st[close + 2] != 'Z';
-}
-
 // The living processes whose command line holds `part`.
 std::vector<std::string> processes_with(const std::string &part) {
     std::vector<std::string> pids;

@@ -48,4 +48,3 @@ struct RunBoard {
         write_file(dir / (dir_name + "/" + name), "bag");
     }
 };
-

@@ -35,24 +35,6 @@ void program(const Board &b, const std::string &name, const std::string &body) {
     fs::permissions(b.gt(name), fs::perms::owner_all, fs::perm_options::add);
 }
 
-bool wait_until(const std::function<bool()> &done, int seconds = 30) {
-    for (int i = 0; i < seconds * 40 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return done();
-}
-
-// Running, and no zombie nobody reaps here ("Z" in its stat).
-bool alive(const std::string &pid) {
-    if (pid.empty()) return false;
-    const std::string st = read_file("/proc/" + pid + "/stat");
-    const size_t close = st.rfind(')');
-    return close != std::string::npos && close + 2 < st.size() && st[close + 2] != 'Z';
-}
-
-std::string first_line(const std::string &s) {
-    return s.substr(0, s.find('\n'));
-}
-
 // A run in the background: it leads a process group of its own with the
 // interrupts at their default, as in the foreground of a terminal. Its pid
 // goes to `pid`, its exit status to `status`, its output to `transcript`.

@@ -27,16 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string DAY_LOG = dos_text("12-20-26\n100/100 08:00-08:05 Mail exchanged\n");
 
-bool wait_until(const std::function<bool()> &done, int seconds = 30) {
-    for (int i = 0; i < seconds * 40 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return done();
-}
-
-std::string first_line(const std::string &s) {
-    return s.substr(0, s.find('\n'));
-}
-
 // Every file under the board and its bytes.
 std::map<std::string, std::string> snapshot(const Board &b) {
     std::map<std::string, std::string> files;

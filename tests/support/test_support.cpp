@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "rushpoll-XXXXXX").string();
@@ -37,8 +38,26 @@ int run_shell(const std::string &command, std::string *out) {
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
     int status = pclose(p);
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool wait_until(const std::function<bool()> &done, int seconds) {
+    for (int i = 0; i < seconds * 40 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return done();
+}
+
+std::string first_line(const std::string &s) {
+    return s.substr(0, s.find('\n'));
+}
+
+bool alive(const std::string &pid) {
+    if (pid.empty()) return false;
+    const std::string st = read_file("/proc/" + pid + "/stat");
+    const size_t close = st.rfind(')');
+    return close != std::string::npos && close + 2 < st.size() && st[close + 2] != 'Z';
 }

@@ -1,5 +1,6 @@
 // Helpers shared by the test suites.
 #pragma once
+#include <functional>
 #include <string>
 
 // A fresh temporary directory, removed with everything in it at destruction.
@@ -33,3 +34,11 @@ inline std::string dos_text(const std::string &s) {
 // Runs a command line through /bin/sh -c; returns the exit status (0-255) and
 // fills `out` with standard output when given.
 int run_shell(const std::string &command, std::string *out = nullptr);
+
+// Waits until `done` holds, looking every 25 ms, for at most `seconds`
+// (a bound that only ends a failing wait); whether it holds then.
+bool wait_until(const std::function<bool()> &done, int seconds = 60);
+// The text up to its first line end.
+std::string first_line(const std::string &s);
+// Process `pid` is running: there, and no zombie nobody reaps ("Z").
+bool alive(const std::string &pid);
