@@ -32,9 +32,8 @@ std::vector<std::string> processes_with(const std::string &part) {
         while (const dirent *e = readdir(d)) {
             const std::string pid = e->d_name;
             if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
-            const std::string cmd{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
+            // A process that is gone meanwhile reads as nothing.
+            const std::string cmd = read_file("/proc/" + pid + "/cmdline");
             if (has(cmd, part) && alive(pid)) pids.push_back(pid);
         }
         closedir(d);
@@ -94,7 +93,8 @@ struct Background {
         if (alive(pid)) run_shell("kill -KILL " + pid);
         wait_until([&] { return ended() && b.dosboxes().empty(); }, 10);
     }
-    bool ended() const { return fs::exists(b.t / "status"); }
+    // The shell makes the file before it writes the status in it.
+    bool ended() const { return has(b.at(b.t / "status"), "\n"); }
     std::string status() const { return first_line(b.at(b.t / "status")); }
     std::string transcript() const { return b.at(b.t / "transcript"); }
 };

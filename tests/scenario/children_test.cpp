@@ -65,7 +65,8 @@ struct Background {
     bool started(const std::string &name) const {
         return b.exists("STANDIN/" + name + ".PID") && !child(name).empty();
     }
-    bool ended() const { return fs::exists(b.dir / "status"); }
+    // The shell makes the file before it writes the status in it.
+    bool ended() const { return has(read_file(b.dir / "status"), "\n"); }
     std::string status() const { return first_line(read_file(b.dir / "status")); }
     std::string transcript() const { return read_file(b.dir / "transcript"); }
 };

@@ -40,8 +40,10 @@ const std::string NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups "
 // Whether the cases of permission can be made here: as a user, or as root
 // when nobody can run the program (a build under /root cannot).
 bool permission_can_fail() {
+    // Tried the way the cases start it: from a board's directory, by env.
     static const bool can =
-        geteuid() != 0 || run_shell(NOBODY + RP_BINARY " --version >/dev/null 2>&1") == 0;
+        geteuid() != 0 || run_shell("cd " + fs::temp_directory_path().string() + " && " + NOBODY +
+                                    "env GTPATH=/ " RP_BINARY " --version >/dev/null 2>&1") == 0;
     return can;
 }
 
