@@ -1,7 +1,7 @@
 # Read by ctest after the tests are discovered: the tests that wait through
 # real count-downs or sweep whole runs get the label "slow", so that
-# `ctest -LE slow` is the quick loop. `make check` runs them all; the two
-# fault sweeps (also "sweep") only in its plain pass.
+# `ctest -LE slow` is the quick loop. `make check` runs them all; the
+# fault sweeps under strace (also "sweep") only in its plain pass.
 set(rp_slow_tests
   Scenario.TypicalUnattendedRun
   RunReport.ReachedUnreachedAndBagLeftWhenTimeRunsOut
@@ -35,13 +35,15 @@ set(rp_slow_tests
   Faults.KilledAtEveryWriteRenameUnlinkAndOpen
   Faults.DiskFullAtEveryWriteToAFile
   Faults.KilledThenAMailerWritesNoLineLost
-  Faults.EveryFailedCommitIsAWriteFailure)
+  Faults.EveryFailedCommitIsAWriteFailure
+  Faults.ASetAsideThatFailsIsAWriteFailure)
 # The names as discovered (a parameterized test carries its parameter).
 foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS)
   foreach(slow IN LISTS rp_slow_tests)
     string(FIND "${t}" "${slow}" at)
     if(at EQUAL 0)
-      if(t MATCHES "^Faults\\.(Killed|DiskFull)")
+      # Runs under strace: the sanitizers' leak check cannot work there.
+      if(t MATCHES "^Faults\\.(Killed|DiskFull|EveryFailedCommit|ASetAside)")
         set_tests_properties("${t}" PROPERTIES LABELS "slow;sweep")
       else()
         set_tests_properties("${t}" PROPERTIES LABELS slow)
