@@ -61,11 +61,11 @@ std::string trimmed(const std::string &s) {
     return s.substr(first, s.find_last_not_of(" \t\n") - first + 1);
 }
 
-// Marks the tagged nodes `path` lists (those of `only` when given).
-void note_log(const std::string &path, const bool *only) {
+// Marks the tagged nodes `path` lists.
+void note_log(const std::string &path) {
     const std::vector<std::string> pieces = log_pieces(path);
     for (int k = 0; k < 40; ++k) {
-        if (!tagged_node(k) || R.reached[k] || (only && !only[k])) continue;
+        if (!tagged_node(k) || R.reached[k]) continue;
         const std::string address = node_address(CONFIG.NODE[k]);
         for (const std::string &p : pieces) {
             if (!line_names_node(p.c_str(), address.c_str())) continue;
@@ -73,20 +73,6 @@ void note_log(const std::string &path, const bool *only) {
             R.when[k] = shown(trimmed(p.substr(7)));
             break;
         }
-    }
-}
-
-// The entries whose node the CALL WINDOWS block of RUSHPOLL.DAT lists.
-void block_nodes(bool *in_block) {
-    DosFile f(dos_fopen(gt_file("RUSHPOLL.DAT"), "rt"));
-    if (!f) return;
-    char line[80];
-    if (!dos_fgets(line, sizeof line, f.get())) return;
-    while (dos_fgets(line, sizeof line, f.get()) && std::strncmp(line, "END", 3) != 0) {
-        if (std::strlen(line) < 9) continue;
-        const std::string address(line + 2, 7);
-        for (int k = 0; k < 40; ++k)
-            if (node_address(CONFIG.NODE[k]) == address) in_block[k] = true;
     }
 }
 
@@ -170,19 +156,13 @@ void report_begin() {
     // What the day's log holds before the run sets it aside (also what an
     // earlier run that was ended left set aside).
     for (const char *name : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$COMB$$.$$$"})
-        note_log(gt_file(name), nullptr);
+        note_log(gt_file(name));
     if (!R.hooked) R.hooked = std::atexit(at_exit) == 0;
 }
 
 void report_mdriver() {
     ++TALLY.mdriver;
-    if (ABS_CALLING == 1) {
-        bool in_block[40] = {};
-        block_nodes(in_block);
-        note_log(gt_file("GTNETDAY.LOG"), in_block);
-    } else {
-        note_log(gt_file("GTNETDAY.LOG"), nullptr);
-    }
+    note_log(gt_file("GTNETDAY.LOG"));
 }
 
 void report_unexpected(const std::string &name, int code) {
@@ -198,8 +178,9 @@ void report_unexpected(const std::string &name, int code) {
 }
 
 void report_note(const std::string &line) {
-    if (std::find(R.unexpected.begin(), R.unexpected.end(), line) == R.unexpected.end())
-        R.unexpected.push_back(line);
+    const std::string said = shown(line);
+    if (std::find(R.unexpected.begin(), R.unexpected.end(), said) == R.unexpected.end())
+        R.unexpected.push_back(said);
 }
 
 void report_all_reached() {
@@ -262,9 +243,8 @@ std::vector<std::string> report_lines(int exit_code) {
 void report_end(int exit_code) {
     if (!R.begun || R.given) return;
     R.given = true;
-    // The day's log is whole again: without absolute calling every line in
-    // it is a connection.
-    if (ABS_CALLING != 1) note_log(gt_file("GTNETDAY.LOG"), nullptr);
+    // The day's log is whole again, and every line in it is a connection.
+    note_log(gt_file("GTNETDAY.LOG"));
     for (const std::string &line : report_lines(exit_code))
         transcript_report(line);
 }

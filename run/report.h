@@ -14,8 +14,7 @@
 // back).
 void report_begin();
 // An MDRIVER start has returned: counts it and notes the nodes GTNETDAY.LOG
-// now lists. During absolute calling the program writes that log itself, so
-// only the nodes of the CALL WINDOWS block MDRIVER was given count then.
+// now lists (only MDRIVER writes that log, also during absolute calling).
 void report_mdriver();
 // A program of the run returned `code`, which the run does not expect of it
 // (MDRIVER: neither 0 nor 255; G_UNPAK.BAT, MDIST: not 0): notes it, with

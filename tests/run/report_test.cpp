@@ -56,21 +56,22 @@ TEST(Report, NodesReachedUnreachedAndBags) {
               }));
 }
 
-TEST(Report, AbsoluteCallingCountsOnlyTheNodesMdriverWasGiven) {
+// During absolute calling the run's log holds what MDRIVER wrote, in the
+// priorities before too: each node it names was reached, whatever the block
+// of the last start held; a node it does not name was not.
+TEST(Report, AbsoluteCallingCountsEveryLineMdriverWrote) {
     Reported b;
-    // chk_absolute has written every other tagged node into the run's log;
-    // MDRIVER was given 100/004 only, and reached it.
     ABS_CALLING = 1;
     b.put("RUSHPOLL.DAT", dos_text("CALL WINDOWS\n  100/004, 10:50-11:20 /M             \n"
                                    "END                                   \n"));
-    b.put("GTNETDAY.LOG", dos_text("12-20-26\n100/002 10:50-11:20 \n100/003 10:50-11:20 \n"
+    b.put("GTNETDAY.LOG", dos_text("12-20-26\n100/002 10:52-10:53 Mail exchanged\n"
                                    "100/004 10:55-10:56 Mail exchanged\n"));
     std::remove((b.dir / "MAILOUT/G0ABC004.100").c_str());
     report_mdriver();
     report_mdriver();
     const std::vector<std::string> lines = report_lines(0);
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[3], "Node 100/002: not reached today");
+    EXPECT_EQ(lines[3], "Node 100/002: reached today (10:52-10:53 Mail exchanged)");
     EXPECT_EQ(lines[4], "Node 100/003: not reached today");
     EXPECT_EQ(lines[5], "Node 100/004: reached today (10:55-10:56 Mail exchanged); absolute, no "
                         "bag waits");
