@@ -11,7 +11,7 @@
 #include "config/config.h"
 #include "editor/editor.h"
 #include "messages/messages.h"
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pc/child.h"
-#include "pc/dos.h"
-#include "pc/dos_exec.h"
+#include "pc/exec/child.h"
+#include "pc/dos/dos.h"
+#include "pc/exec/dos_exec.h"
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios.h"
-#include "pc/face.h"
-#include "pc/memory.h"
-#include "pc/term_writer.h"
+#include "pc/machine/bios.h"
+#include "pc/face/face.h"
+#include "pc/machine/memory.h"
+#include "pc/face/term_writer.h"
 #include "window/video.h"
 #include "window/vscreen.h"
 #include "window/window.h"

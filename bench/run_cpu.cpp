@@ -13,8 +13,8 @@
 
 #include "bench/figures.h"
 #include "config/config.h"
-#include "pc/clock.h"
-#include "pc/dos.h"
+#include "pc/machine/clock.h"
+#include "pc/dos/dos.h"
 #include "run/run.h"
 
 namespace fs = std::filesystem;

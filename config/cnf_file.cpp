@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "pc/dos.h"
-#include "pc/dos_rewrite.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_rewrite.h"
 
 int cnf_read_at(int fd, long from, unsigned n, std::string *bytes) {
     bytes->assign(n, '\0');

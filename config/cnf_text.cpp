@@ -17,8 +17,8 @@
 
 #include "config/cnf_file.h"
 #include "config/config.h"
-#include "pc/dos.h"
-#include "pc/dos_rewrite.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_rewrite.h"
 
 namespace {
 

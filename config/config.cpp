@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "config/cnf_file.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/transcript.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/face/transcript.h"
 
 CRASH_CFG CONFIG;
 CRASH_VAR VARS;

@@ -6,9 +6,9 @@
 
 #include "editor/editor_internal.h"
 #include "editor/screen_data.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/face.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/face/face.h"
 #include "window/video.h"
 #include "window/vscreen.h"
 #include "window/window.h"

@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "driver/driver.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 static std::string board_dir() {
     static std::string dir = [] {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/field.h"
 #include "window/format.h"
 #include "window/keyboard.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 #include "run/netlog.h"
 
 static std::string board_dir() {

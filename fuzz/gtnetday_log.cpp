@@ -11,7 +11,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 #include "run/daylog.h"
 
 static std::string board_dir() {

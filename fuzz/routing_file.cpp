@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "run/callblock.h"
 #include "run/files.h"
 #include "run/route.h"

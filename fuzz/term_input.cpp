@@ -1,7 +1,7 @@
 // Terminal input decoding: any bytes, split anywhere between reads, give BIOS
 // key codes only, every byte is used up once the ESC delay has run out, and
 // the same keys come out however the bytes were split.
-#include "pc/term_keys.h"
+#include "pc/face/term_keys.h"
 
 #include <cstddef>
 #include <cstdint>

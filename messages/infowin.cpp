@@ -7,9 +7,9 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/transcript.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/face/transcript.h"
 #include "window/keyboard.h"
 #include "window/video.h"
 #include "window/vscreen.h"

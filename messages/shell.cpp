@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/dos_exec.h"
-#include "pc/face.h"
-#include "pc/shell_rc.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/exec/dos_exec.h"
+#include "pc/face/face.h"
+#include "pc/exec/shell_rc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 // The lines as text ("\n" line ends), for the file and for the plan.
 std::string node_line_text(const NODE_ENTRY &e, const char *closing);

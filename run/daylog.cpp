@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "config/config.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/dos_rewrite.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_rewrite.h"
 #include "run/callblock.h"
 #include "run/files.h"
 #include "run/times.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/config.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace {
 

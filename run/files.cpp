@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "config/config.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/dos_exec.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/exec/dos_exec.h"
 
 std::string gt_file(const char *name) {
     return VARS.GTP + name;

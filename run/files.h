@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 // `name` in the GT Power directory.
 std::string gt_file(const char *name);

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "config/config.h"
-#include "pc/console.h"
-#include "pc/dos.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
 #include "run/callblock.h"
 #include "run/daylog.h"
 #include "run/files.h"

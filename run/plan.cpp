@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "config/config.h"
-#include "pc/child.h"
-#include "pc/cp437.h"
-#include "pc/dos.h"
-#include "pc/dos_exec.h"
+#include "pc/exec/child.h"
+#include "pc/machine/cp437.h"
+#include "pc/dos/dos.h"
+#include "pc/exec/dos_exec.h"
 #include "run/address.h"
 #include "run/bags.h"
 #include "run/callblock.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "messages/messages.h"
-#include "pc/console.h"
+#include "pc/dos/console.h"
 #include "run/callblock.h"
 #include "run/daylog.h"
 #include "run/files.h"

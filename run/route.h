@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 // Sets the day's log aside, writes rushpoll.dat with the first tagged
 // priority's nodes, the spare lines and the copied sections. Leaves

@@ -1,6 +1,6 @@
 #include "run/run.h"
 
-#include "pc/run_signals.h"
+#include "pc/exec/run_signals.h"
 #include "run/bags.h"
 #include "run/mdriver.h"
 #include "run/report.h"

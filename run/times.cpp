@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "messages/messages.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 namespace {
 

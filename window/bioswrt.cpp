@@ -1,7 +1,7 @@
 // Output through the BIOS video service, on the write page. The cursor
 // moves right after each cell, to the next row after the last column; there
 // is no scrolling, so after the last row it goes on below the screen.
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/video.h"
 
 static void set_position(int column, int row) {

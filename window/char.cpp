@@ -1,5 +1,5 @@
 // Scan lines per character cell.
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 int get_char_ht() {

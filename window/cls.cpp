@@ -1,5 +1,5 @@
 // Clearing the displayed page outside the window system.
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/video.h"
 #include "window/window.h"
 

@@ -1,6 +1,6 @@
 // Cursor place and shape.
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 // The shape to bring back when a hidden cursor is shown again.

@@ -1,6 +1,6 @@
 // Opening a window in steps: from a corner, from the centre line, from the
 // centre, or wiping across, with a pause between steps.
-#include "pc/face.h"
+#include "pc/face/face.h"
 #include "window/keyboard.h"
 #include "window/video.h"
 #include "window/window.h"

@@ -1,6 +1,6 @@
 // Which display adapters are installed and which one drives the display.
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 ADAPTER mda, cga, vga, hga;

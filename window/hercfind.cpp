@@ -1,5 +1,5 @@
 // Tells a Hercules card from a plain monochrome adapter by its retrace bit.
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/video.h"
 
 int hercules_present() {

@@ -1,5 +1,5 @@
 // The display description and its set-up.
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 VIDEO video;

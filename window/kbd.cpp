@@ -1,5 +1,5 @@
 // The BIOS keyboard service and the calls built straight on it.
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/keyboard.h"
 
 int enhanced_kbd;

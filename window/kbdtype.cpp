@@ -1,6 +1,6 @@
 // Enhanced (101/102-key) keyboard detection.
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/keyboard.h"
 
 // An enhanced BIOS answers INT 16h AH=12h with the shift flags in AL.

@@ -3,9 +3,9 @@
 // no CPU while it waits.
 #include <cmath>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "window/keyboard.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The displayed page and the page output goes to.
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/video.h"
 
 void (*write_page_hook_)(int page);

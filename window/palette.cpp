@@ -1,8 +1,8 @@
 // Loading and changing the EGA/VGA palettes kept in `ega`.
 #include <cstring>
 
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 static bool palette_number(int n) {

@@ -1,7 +1,7 @@
 // Stores into video memory in step with the display retrace (status port
 // 3DAh), so that a colour graphics adapter shows no snow.
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 // Returns with interrupts disabled, at the start of a retrace.

@@ -1,5 +1,5 @@
 // The display as the program found it.
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 int get_startup_config_() {

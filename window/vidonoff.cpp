@@ -1,7 +1,7 @@
 // Blanking and unblanking the display, as each adapter allows.
 #include <cstring>
 
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/video.h"
 
 // Colour card mode control values for modes 0-3: on/off, blinking or not.

@@ -1,6 +1,6 @@
 // Reading and setting the video mode.
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 int video_mode(int mode) {

@@ -1,5 +1,5 @@
 // The window's cursor and the hardware cursor placed inside its interior.
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "window/video.h"
 #include "window/window.h"
 #include "window/window_internal.h"

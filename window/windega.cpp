@@ -1,7 +1,7 @@
 // The palettes of the EGA/VGA BIOS's video parameter table.
 #include <cstring>
 
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 // 0040:00A8h leads to the save pointer table, whose first pointer leads to

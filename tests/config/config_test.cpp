@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dosbox/dos_board.h"
-#include "pc/dosbox_helper.h"
+#include "pc/exec/dosbox_helper.h"
 
 namespace fs = std::filesystem;
 
@@ -136,7 +136,7 @@ TEST(DosboxRun, TheHelperIsItsSource) {
     std::ifstream in(built, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes, std::string(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE))
-        << "pc/dosbox_helper.cpp is not what pc/dosbox_helper.asm assembles to";
+        << "pc/exec/dosbox_helper.cpp is not what pc/exec/dosbox_helper.asm assembles to";
 }
 
 // Starts that went wrong without a word before: each board runs MDRIVER

@@ -7,7 +7,7 @@
 
 #include "config/config.h"
 #include "driver/driver.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "editor/editor.h"
 #include "editor/screen_data.h"
 #include "messages/messages.h"
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 #include "window/window.h"
 

@@ -12,8 +12,8 @@
 
 #include "config/config.h"
 #include "editor/editor.h"
-#include "pc/bios.h"
-#include "pc/face.h"
+#include "pc/machine/bios.h"
+#include "pc/face/face.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "messages/help.h"
 #include "messages/messages.h"
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "window/field.h"
 #include "window/video.h"
 #include "window/vscreen.h"

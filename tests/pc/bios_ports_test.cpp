@@ -2,9 +2,9 @@
 // ports, the interval timer, and the keyboard BIOS's queue and flags.
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 
 TEST(BiosPorts, CrtControllersWhereACardIs) {
     struct {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 
 namespace {
 

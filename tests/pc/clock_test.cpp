@@ -1,7 +1,7 @@
 // The program's clock: wall clock and monotonic clock, the virtual clock of
 // the tests, waits that sleep.
-#include "pc/clock.h"
-#include "pc/dos.h"
+#include "pc/machine/clock.h"
+#include "pc/dos/dos.h"
 #include "support/test_support.h"
 
 #include <chrono>

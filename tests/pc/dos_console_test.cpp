@@ -1,11 +1,11 @@
 // The console without a terminal, the error report and the program's end.
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/console.h"
-#include "pc/dos.h"
-#include "pc/face.h"
-#include "pc/memory.h"
-#include "pc/transcript.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/face/face.h"
+#include "pc/machine/memory.h"
+#include "pc/face/transcript.h"
 #include "support/test_support.h"
 
 #include <cerrno>

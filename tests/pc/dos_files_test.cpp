@@ -1,6 +1,6 @@
 // DOS streams and handles: text and binary mode, line reads, update modes.
 #include "dos_fixture.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 #include <cerrno>
 #include <cstdio>

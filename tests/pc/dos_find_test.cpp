@@ -1,6 +1,6 @@
 // Find-first over DOS wildcards on 8.3 names, ordinary files only.
 #include "dos_fixture.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 // DOS paths on the host: drives, separators, names without regard to case.
 #include "dos_fixture.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
 // Handles for whole-file rewrites: read-only opens that refuse what is not
 // a regular file, and the new file beside the old one.
 #include "dos_fixture.h"
-#include "pc/dos.h"
-#include "pc/dos_rewrite.h"
-#include "pc/dosbox.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_rewrite.h"
+#include "pc/exec/dosbox.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The block reader against a model of the character-at-a-time text reader
 // it replaced, and the streams' error state.
 #include "dos_fixture.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "support/old_text_reader.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // DOS paths, batch quoting and the start helper's files, without DOSBox.
-#include "pc/dosbox_text.h"
+#include "pc/exec/dosbox_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "run/bags.h"
 #include "run/callblock.h"
 #include "run/daylog.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios.h"
+#include "pc/machine/bios.h"
 #include "run/bags.h"
 #include "run/daylog.h"
 #include "run/mdriver.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "messages/messages.h"
-#include "pc/bios.h"
-#include "pc/dos.h"
-#include "pc/transcript.h"
+#include "pc/machine/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/face/transcript.h"
 #include "run/daylog.h"
 #include "run/report.h"
 #include "run/tally.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/clock.h"
-#include "pc/dos.h"
+#include "pc/machine/clock.h"
+#include "pc/dos/dos.h"
 #include "support/test_support.h"
 
 struct RunBoard {

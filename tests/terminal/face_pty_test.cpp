@@ -1,11 +1,11 @@
 // The terminal face on a pseudo-terminal, read back by libvterm: the screen
 // it draws, the keys it queues, the hand-over around children, the notice on
 // a small terminal, and the terminal restored on close and on signals.
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/cp437.h"
-#include "pc/face.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/cp437.h"
+#include "pc/face/face.h"
+#include "pc/machine/memory.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 

@@ -2,10 +2,10 @@
 // program draws, the 25-row screen on a terminal of 24 rows, keys dropped
 // while the too-small notice shows, and the character set and colours that
 // each terminal type and locale get.
-#include "pc/bios.h"
-#include "pc/cp437.h"
-#include "pc/face.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/cp437.h"
+#include "pc/face/face.h"
+#include "pc/machine/memory.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 

@@ -1,7 +1,7 @@
 // The key parser: input bytes as terminals send them, and the BIOS codes
 // they must give.
-#include "pc/term_keys.h"
-#include "pc/terminfo.h"
+#include "pc/face/term_keys.h"
+#include "pc/face/terminfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The face's own terminfo reader, checked against libtinfo over every
 // compiled entry the machine has, and its search of the directories.
-#include "pc/terminfo.h"
+#include "pc/face/terminfo.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 
 inline void poke_text(int col, int row, uint8_t attr, const char *s) {
     for (int i = 0; s[i]; ++i)

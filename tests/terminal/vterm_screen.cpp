@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "pc/cp437.h"
+#include "pc/machine/cp437.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The writer's output read back by a real terminal emulator and compared with
 // video memory cell by cell, colours and cursor included.
-#include "pc/cp437.h"
-#include "pc/term_writer.h"
+#include "pc/machine/cp437.h"
+#include "pc/face/term_writer.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/format.h"
 #include "window/keyboard.h"
 #include "window/video.h"

@@ -1,9 +1,9 @@
 // The keyboard layer and the fine delay against the stand-in BIOS.
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "window/keyboard.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/bios.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/memory.h"
 #include "window/video.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "window/format.h"
 #include "window/keyboard.h"
 #include "window/video.h"

@@ -3,9 +3,9 @@
 // ends on "q" (normally), "f" (a fatal console message, exit code 5), or a
 // signal.
 //   face_probe [--pidfile PATH] [--stderr TEXT]
-#include "pc/bios.h"
-#include "pc/face.h"
-#include "pc/memory.h"
+#include "pc/machine/bios.h"
+#include "pc/face/face.h"
+#include "pc/machine/memory.h"
 #include "tests/terminal/video_text.h"
 
 #include <cstdio>
