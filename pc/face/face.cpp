@@ -2,13 +2,14 @@
 // through /dev/tty, so standard output and error may go anywhere.
 #include "pc/face/face.h"
 
-#include "pc/machine/bios.h"
-#include "pc/machine/cp437.h"
-#include "pc/machine/memory.h"
+#include "pc/face/key_timing.h"
 #include "pc/face/term_keys.h"
 #include "pc/face/term_signals.h"
 #include "pc/face/term_writer.h"
 #include "pc/face/terminfo.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/cp437.h"
+#include "pc/machine/memory.h"
 
 #include <algorithm>
 #include <bitset>
@@ -33,38 +34,21 @@
 
 namespace {
 
-// The wait after an ESC for the rest of a key: long enough for a network
-// link that brings the bytes of one key apart (ssh), short enough that the
-// Esc key still answers at once.
-constexpr int default_esc_delay = 250;
-// The wait for the rest of a sequence once its second byte has come.
-constexpr int min_sequence_delay = 1000;
-// Input quiet for this long has stopped arriving.
-constexpr int quiet_ms = 20;
-
 struct Face {
     bool terminal = false;
     int tty = -1;
     std::string term;
     TermCaps caps;
     WriterCaps wcaps;
-    int esc_delay_ms = default_esc_delay;
     termios saved{};
     bool up = false;       // the screen is up
     bool in_child = false; // taken down for a child program
     bool hooked = false;   // signal handlers and the exit hook are in place
     TermShown shown;
     int term_cols = 0, term_rows = 0;
-    int view_top = 0;        // first page row shown on a terminal of 24 rows
-    bool notice = false;     // the too-small notice is showing
-    std::string pending;     // input bytes of an incomplete sequence
-    uint64_t pending_at = 0; // when the last of them came
-    // A lone ESC was taken as the Esc key at esc_taken_at; bytes right after
-    // it may be the rest of the sequence it began. `tail`: pending starts with
-    // such bytes, behind an ESC put back in front of them.
-    uint64_t esc_taken_at = 0;
-    bool tail = false;
-    bool esc_alone = false;    // pending starts with an ESC that is the Esc key
+    int view_top = 0;          // first page row shown on a terminal of 24 rows
+    bool notice = false;       // the too-small notice is showing
+    KeyTiming keys;            // input bytes not yet decided
     std::bitset<128> meta_alt; // the program's Alt keys (face_alt_keys)
     NoFace why_none = NoFace::no_terminal;
     int wake[2] = {-1, -1};
@@ -169,7 +153,7 @@ void screen_up() {
     F.shown.shape = CursorLook::unknown;
     F.shown.pen_known = false;
     F.notice = false;
-    F.pending.clear();
+    key_timing_drop_pending(F.keys);
     F.up = true;
 }
 
@@ -217,7 +201,7 @@ void show_notice(const FrameView &v) {
     F.notice = true;
     // What was typed ahead is not for a screen the sysop cannot see.
     tcflush(F.tty, TCIFLUSH);
-    F.pending.clear();
+    key_timing_drop_pending(F.keys);
     writer_reset(F.shown);
     F.shown.pen_known = false;
 }
@@ -325,20 +309,6 @@ void take_signals() {
     }
 }
 
-// ESCDELAY in milliseconds, as curses programs read it.
-int esc_delay_from_env() {
-    const char *s = std::getenv("ESCDELAY");
-    if (s == nullptr || *s == 0) return default_esc_delay;
-    char *end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (*end != 0 || v < 0) return default_esc_delay;
-    return v > 5000 ? 5000 : static_cast<int>(v);
-}
-
-int sequence_delay() {
-    return std::max(min_sequence_delay, 2 * F.esc_delay_ms);
-}
-
 // How characters beyond ASCII arrive: by the locale's codeset, or UTF-8
 // where RUSHPOLL_CHARSET says the terminal uses it.
 KeyCharset input_charset(const std::string &codeset) {
@@ -350,101 +320,30 @@ KeyCharset input_charset(const std::string &codeset) {
     return KeyCharset::latin1;
 }
 
-// Bytes the terminal has sent, read without waiting.
-void take_bytes(const char *buf, size_t n) {
-    // An ESC read on its own, then another: a terminal sends the ESC ESC of
-    // Meta with a key in one piece, so the first is the Esc key (Esc, then an
-    // arrow pressed quickly).
-    F.esc_alone = F.esc_alone || (F.pending == "\033" && !F.tail && buf[0] == '\033');
-    if (F.pending.empty()) {
-        F.tail = F.esc_taken_at != 0 && host_ms() <= F.esc_taken_at + F.esc_delay_ms &&
-                 (buf[0] == '[' || buf[0] == 'O');
-        if (F.tail) F.pending = "\033";
-        F.esc_taken_at = 0;
-    }
-    F.pending.append(buf, n);
-    F.pending_at = host_ms();
-}
-
-// The front of the input still waits: how long after its last byte it is
-// decided, and how.
-int front_delay(KeyWait *wait) {
-    const KeyToken t = key_token(F.caps.keys, F.pending, KeyWait::open);
-    *wait = t.sequence ? KeyWait::all_late : KeyWait::esc_late;
-    return t.sequence ? sequence_delay() : F.esc_delay_ms;
-}
-
-// Decodes the input; the keys are queued (`deliver`) or thrown away.
-// True when a key was queued.
-bool decode_pending(KeyWait wait, bool deliver) {
-    if (F.pending.empty()) {
-        F.tail = false;
-        return false;
-    }
-    if (F.tail) {
-        const KeyToken t = key_token(F.caps.keys, F.pending, wait);
-        if (t.len == 0) return false;
-        F.tail = false;
-        // The rest of a key whose ESC came too late and was taken for Esc: it
-        // must not be typed as characters. Anything else was typed after Esc.
-        const bool rest_of_key = t.len > 2 && t.code != 0 && (t.code & 0xFF) == 0;
-        F.pending.erase(0, rest_of_key ? t.len : 1);
-    }
-    std::vector<uint16_t> keys;
-    if (F.esc_alone) {
-        F.esc_alone = false;
-        keys.push_back(0x011B);
-        F.pending.erase(0, 1);
-    }
-    const size_t used = key_decode(F.caps.keys, F.pending, wait, keys);
-    const bool lone_esc = wait != KeyWait::open && used > 0 && used == F.pending.size() &&
-                          F.pending[used - 1] == '\033' && !keys.empty() && keys.back() == 0x011B;
-    F.pending.erase(0, used);
-    if (lone_esc) F.esc_taken_at = host_ms();
-    if (!deliver) return false;
-    for (uint16_t k : keys)
-        pc_key_push(k);
-    return !keys.empty();
-}
-
 // Input still arriving (keys typed ahead, the rest of a sequence, even one
 // whose ESC was taken for Esc) is read and thrown away, so that it does not
 // land in the shell or a child program.
 void drain_input() {
     if (F.tty < 0) return;
-    const uint64_t start = host_ms();
-    const uint64_t cap = start + static_cast<uint64_t>(sequence_delay() + F.esc_delay_ms);
-    uint64_t quiet_until = start + quiet_ms;
+    key_drain_begin(F.keys, host_ms());
     for (;;) {
-        decode_pending(KeyWait::open, false);
-        const uint64_t now = host_ms();
-        KeyWait wait = KeyWait::open;
-        uint64_t until = quiet_until;
-        if (!F.pending.empty())
-            until = F.pending_at + static_cast<uint64_t>(front_delay(&wait));
-        else if (F.esc_taken_at != 0)
-            until = std::max(until, F.esc_taken_at + static_cast<uint64_t>(F.esc_delay_ms));
-        until = std::min(until, cap);
+        const long wait = key_drain_wait(F.keys, F.caps.keys, host_ms());
+        if (wait <= 0) break;
         pollfd pf{F.tty, POLLIN, 0};
-        const int n = now >= until ? 0 : poll(&pf, 1, static_cast<int>(until - now));
-        if (n < 0 && errno == EINTR) continue;
+        const int n = poll(&pf, 1, static_cast<int>(wait));
+        if (n < 0 && errno != EINTR) break;
+        if (n <= 0) continue;
         char buf[256];
-        const ssize_t r = n > 0 ? read(F.tty, buf, sizeof buf) : 0;
-        if (r > 0) {
-            take_bytes(buf, static_cast<size_t>(r));
-            quiet_until = host_ms() + quiet_ms;
-            if (host_ms() < cap) continue;
-        } else if (!F.pending.empty() && host_ms() < cap) {
-            decode_pending(wait, false);
-            continue;
-        }
-        break;
+        const ssize_t r = read(F.tty, buf, sizeof buf);
+        if (r > 0)
+            key_timing_take(F.keys, std::string_view(buf, static_cast<size_t>(r)), host_ms());
+        else if (r == 0 || (errno != EINTR && errno != EAGAIN))
+            break; // hung up: nothing more comes
     }
     tcflush(F.tty, TCIFLUSH);
-    F.pending.clear();
-    F.tail = false;
-    F.esc_alone = false;
-    F.esc_taken_at = 0;
+    const int delay = F.keys.esc_delay_ms;
+    F.keys = KeyTiming{};
+    F.keys.esc_delay_ms = delay;
 }
 
 } // namespace
@@ -473,7 +372,7 @@ void face_init_on(int fd, const char *term) {
     F.wcaps.cursor_show = F.caps.cursor_show;
     F.wcaps.shape_underline = F.caps.shape_underline;
     F.wcaps.shape_block = F.caps.shape_block;
-    F.esc_delay_ms = esc_delay_from_env();
+    F.keys.esc_delay_ms = key_esc_delay_of(std::getenv("ESCDELAY"));
     F.caps.keys.charset = input_charset(codeset);
     F.caps.keys.meta_alt = F.meta_alt;
     F.terminal = fd >= 0;
@@ -574,40 +473,19 @@ bool face_wait_key(int timeout_ms) {
     face_sync();
     const uint64_t deadline =
         timeout_ms < 0 ? UINT64_MAX : host_ms() + static_cast<uint64_t>(timeout_ms);
-    bool polled = false; // a key test looks at the terminal at least once
-    bool decide = false; // a wait for the rest of a key has run out
-    KeyWait late = KeyWait::open;
+    std::vector<uint16_t> keys;
+    // A key test looks at the terminal once; bytes that came meanwhile are
+    // read before anything is decided.
+    int wait = 0;
     for (;;) {
-        if (decide) {
-            decide = false;
-            if (decode_pending(late, true)) return true;
-        }
-        if (decode_pending(KeyWait::open, true)) return true;
-        const uint64_t now = host_ms();
-        uint64_t until = deadline;
-        if (!F.pending.empty()) {
-            // A key in progress is decided by the time since its last byte,
-            // whenever the caller looks; the caller's own time still counts.
-            const uint64_t due = F.pending_at + static_cast<uint64_t>(front_delay(&late));
-            decide = now >= due;
-            until = std::min(due, deadline);
-        }
-        if (now >= until && polled && !decide) return false;
-        // Bytes that came meanwhile are read before anything is decided.
-        const int wait = decide || now >= until ? 0
-                         : until == UINT64_MAX
-                             ? -1
-                             : static_cast<int>(std::min<uint64_t>(until - now, 1u << 30));
         pollfd pf[2] = {{F.tty, POLLIN, 0}, {F.wake[0], POLLIN, 0}};
         const int n = poll(pf, F.wake[0] >= 0 ? 2 : 1, wait);
-        polled = true;
         if (n < 0) {
             if (errno != EINTR) {
                 drop_terminal();
                 return false;
             }
             face_sync(); // a signal: a new size or a return from a stop
-            continue;
         }
         if (n > 0 && (pf[1].revents & POLLIN)) face_sync();
         if (n > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -615,14 +493,30 @@ bool face_wait_key(int timeout_ms) {
             const ssize_t r = read(F.tty, buf, sizeof buf);
             if (r > 0) {
                 // Typed blind while the too-small notice shows: dropped.
-                if (!F.notice) take_bytes(buf, static_cast<size_t>(r));
-                decide = false;
+                if (!F.notice)
+                    key_timing_take(F.keys, std::string_view(buf, static_cast<size_t>(r)),
+                                    host_ms());
             } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal has gone (hang-up): carry on as without one.
                 drop_terminal();
                 return false;
             }
         }
+        const uint64_t now = host_ms();
+        keys.clear();
+        if (key_timing_keys(F.keys, F.caps.keys, now, keys)) {
+            for (uint16_t k : keys)
+                pc_key_push(k);
+            return true;
+        }
+        if (now >= deadline) return false;
+        // A key in progress is decided by the time since its last byte; the
+        // caller's own time still counts.
+        const long due = key_timing_due(F.keys, F.caps.keys, now);
+        const uint64_t until =
+            due < 0 ? deadline : std::min(deadline, now + static_cast<uint64_t>(due));
+        wait =
+            until == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(until - now, 1u << 30));
     }
 }
 
