@@ -46,7 +46,10 @@ bool decode(KeyTiming &t, const KeyTable &table, KeyWait wait, uint64_t now,
                           t.pending[used - 1] == '\033' && out.size() > first &&
                           out.back() == 0x011B;
     t.pending.erase(0, used);
-    if (lone_esc) t.esc_taken_at = now;
+    if (lone_esc) {
+        t.esc_taken = true;
+        t.esc_taken_at = now;
+    }
     t.decoded += size_before - t.pending.size();
     return out.size() > before;
 }
@@ -73,14 +76,14 @@ void key_timing_take(KeyTiming &t, std::string_view bytes, uint64_t now) {
     t.esc_alone = t.esc_alone || (t.pending == "\033" && !t.tail && bytes[0] == '\033');
     if (t.pending.empty()) {
         const bool sequence = bytes[0] == '[' || bytes[0] == 'O';
-        t.tail = t.esc_taken_at != 0 &&
+        t.tail = t.esc_taken &&
                  ((sequence && now <= t.esc_taken_at + static_cast<uint64_t>(t.esc_delay_ms)) ||
                   // At an end, whatever follows a lone Esc within the
                   // sequence delay is the rest of its key, to be read whole.
                   (t.draining && now <= t.pending_at + static_cast<uint64_t>(
                                                            key_sequence_delay(t.esc_delay_ms))));
         if (t.tail) t.pending.push_back('\033');
-        t.esc_taken_at = 0;
+        t.esc_taken = false;
     }
     t.pending.append(bytes);
     t.pending_at = now;
@@ -140,7 +143,7 @@ long key_drain_wait(KeyTiming &t, const KeyTable &table, uint64_t now) {
         wait = std::min(key_timing_due(t, table, now), static_cast<long>(bound - now));
     } else {
         // After a lone Esc the rest of its key may still be on the way.
-        const int quiet = t.esc_taken_at != 0 ? key_sequence_delay(t.esc_delay_ms) : key_quiet_ms;
+        const int quiet = t.esc_taken ? key_sequence_delay(t.esc_delay_ms) : key_quiet_ms;
         const uint64_t until =
             std::min(bound, std::max(t.drain_from + key_quiet_ms,
                                      t.pending_at + static_cast<uint64_t>(quiet)));

@@ -25,6 +25,7 @@ struct KeyTiming {
     // A lone ESC was taken as the Esc key at esc_taken_at; bytes right after
     // it may be the rest of the key it began. `tail`: pending starts with
     // such bytes, behind an ESC put back in front of them.
+    bool esc_taken = false;
     uint64_t esc_taken_at = 0;
     bool tail = false;
     bool esc_alone = false; // pending starts with an ESC that is the Esc key
