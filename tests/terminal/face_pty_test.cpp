@@ -1,10 +1,10 @@
 // The terminal face on a pseudo-terminal, read back by libvterm: the screen
 // it draws, the keys it queues, the hand-over around children, the notice on
 // a small terminal, and the terminal restored on close and on signals.
+#include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/cp437.h"
-#include "pc/face/face.h"
 #include "pc/machine/memory.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
@@ -194,10 +194,8 @@ TEST_F(FacePty, KeysFromTheTerminal) {
     EXPECT_EQ(bios_read_key(), 0x8600);
 
     // A lone ESC is the Esc key once the delay has passed.
-    t0 = std::chrono::steady_clock::now();
     type("\033");
     EXPECT_TRUE(face_wait_key(1000));
-    EXPECT_GE(ms_since(t0), 20);
     EXPECT_EQ(bios_read_key(), 0x011B);
 
     // A sequence split across two reads is still one key.
@@ -211,24 +209,14 @@ TEST_F(FacePty, KeysFromTheTerminal) {
     EXPECT_EQ(pc_key_count(), 1);
     EXPECT_EQ(bios_read_key(), 0x7400);
 
-    // A key test (timeout 0) does not wait for the ESC delay, and sees the
-    // Esc key once it has passed.
+    // A key test reads the ESC, and a later one sees the Esc key once the
+    // delay has passed since.
     type("\033");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(face_wait_key(0));
-    EXPECT_LT(ms_since(t0), 50);
+    face_wait_key(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    EXPECT_TRUE(face_wait_key(0));
+    face_wait_key(0);
+    ASSERT_EQ(pc_key_count(), 1);
     EXPECT_EQ(bios_read_key(), 0x011B);
-}
-
-// The bytes of one key sent `gap_ms` apart, as a slow link brings them.
-void type_slowly(int fd, const std::string &bytes, int gap_ms) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
-        ASSERT_EQ(write(fd, &bytes[i], 1), 1);
-    }
 }
 
 // The keys queued within `ms`, read as they come.
@@ -242,69 +230,63 @@ std::vector<uint16_t> keys_within(int ms) {
     return keys;
 }
 
-TEST_F(FacePty, KeysSplitAcrossASlowLink) {
+// When the bytes of a key are decided is checked in virtual time
+// (key_timing_test); here the face reads them as they come. With a long
+// ESC delay, no busy machine moves a case across it.
+TEST_F(FacePty, KeysSplitAcrossReads) {
+    setenv("ESCDELAY", "5000", 1);
+    face_init_on(dup(slave), "xterm-256color");
+    unsetenv("ESCDELAY");
     face_open();
     drain();
-    struct Split {
-        const char *bytes;
-        int gap_ms;
-        std::vector<uint16_t> keys;
-    };
-    // Within the ESC delay (250 ms) a key is one key, however its bytes
-    // come. Slower, the ESC is the Esc key: after it a letter is typed, but
-    // the rest of a sequence that comes within a second delay is not. The
-    // gaps stay well clear of those bounds, so that a busy machine does not
-    // move a case across one.
-    const std::vector<Split> splits = {
-        {"\033s", 50, {0x1F00}},          {"\033OP", 50, {0x3B00}},  {"\033[6~", 50, {0x5100}},
-        {"\033s", 100, {0x1F00}},         {"\033OP", 100, {0x3B00}}, {"\033[6~", 100, {0x5100}},
-        {"\033s", 375, {0x011B, 0x1F73}}, {"\033OP", 375, {0x011B}}, {"\033[6~", 375, {0x011B}},
-    };
-    for (const Split &c : splits) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " " + std::to_string(c.gap_ms));
-        std::thread sender(type_slowly, master, std::string(c.bytes), c.gap_ms);
-        const int sent_ms = c.gap_ms * static_cast<int>(std::strlen(c.bytes) - 1);
-        std::vector<uint16_t> keys = keys_within(sent_ms + 300);
-        sender.join();
-        EXPECT_EQ(keys, c.keys);
-    }
-    // A sequence whose second byte came in time waits for its rest much
-    // longer than the ESC delay.
     std::thread sender([this] {
-        for (const char *piece : {"\033[", "1;5", "D"}) {
+        for (const char *piece : {"\033", "[", "6", "~", "\033", "s"}) {
             type(piece);
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    EXPECT_EQ(keys_within(1100), std::vector<uint16_t>{0x7300});
+    EXPECT_EQ(keys_within(1000), (std::vector<uint16_t>{0x5100, 0x1F00}));
     sender.join();
-    // Esc and, soon after, an arrow: two keys, not Alt with the arrow
+    // Esc read on its own, then an arrow: two keys, not Alt with the arrow
     // (which a terminal sends as ESC ESC [ A in one piece).
-    std::thread esc_then_up([this] {
-        type("\033");
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        type("\033[A");
-    });
-    EXPECT_EQ(keys_within(300), (std::vector<uint16_t>{0x011B, 0x4800}));
-    esc_then_up.join();
+    type("\033");
+    EXPECT_FALSE(face_wait_key(0));
+    type("\033[A");
+    EXPECT_EQ(keys_within(150), (std::vector<uint16_t>{0x011B, 0x4800}));
     type("\033\033[A");
     EXPECT_EQ(keys_within(150), std::vector<uint16_t>{0x9800});
 }
 
+// The program ends (or hands the terminal to a child) on a lone Esc while
+// the rest of a slow PgDn is still on the way: it is read and dropped, not
+// left for the shell. At the smallest ESC delay the Esc is taken at once,
+// the rest comes 700 ms apart and runs past the drain's bound of two
+// seconds; at the largest, the Esc is taken after five seconds and its rest
+// comes later still.
 TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
-    // The program ends on the Esc of a PgDn whose bytes come slowly: the
-    // rest still arriving is read and dropped, not left to the shell. The
-    // rest is sent once the Esc has been taken, as a slow link would bring
-    // it, so that a busy machine cannot turn the key into a PgDn.
-    for (bool child : {false, true}) {
-        SCOPED_TRACE(child ? "hand-over to a child" : "end");
+    const struct {
+        const char *esc_delay;
+        bool child;
+        int gap_ms;
+    } cases[] = {{"0", false, 700}, {"0", true, 700}, {"5000", false, 900}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("ESCDELAY ") + c.esc_delay +
+                     (c.child ? ", hand-over to a child" : ", end"));
+        setenv("ESCDELAY", c.esc_delay, 1);
+        face_init_on(dup(slave), "xterm-256color");
+        unsetenv("ESCDELAY");
         face_open();
         drain();
         type("\033");
-        EXPECT_TRUE(face_wait_key(1000));
-        EXPECT_EQ(bios_read_key(), 0x011B);
-        std::thread sender(type_slowly, master, std::string("[6~"), 300);
-        if (child)
+        EXPECT_TRUE(face_wait_key(10000));
+        ASSERT_EQ(bios_read_key(), 0x011B);
+        std::thread sender([&] {
+            for (char ch : std::string("[6~")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
+                ASSERT_EQ(write(master, &ch, 1), 1);
+            }
+        });
+        if (c.child)
             face_before_child();
         else
             face_close();
@@ -316,9 +298,12 @@ TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
         tcsetattr(slave, TCSANOW, &raw);
         char buf[64];
         fcntl(slave, F_SETFL, O_NONBLOCK);
-        EXPECT_LT(read(slave, buf, sizeof buf), 0) << "input was left for the shell";
+        const ssize_t left = read(slave, buf, sizeof buf);
+        EXPECT_LT(left, 0) << "left for the shell: "
+                           << testing::PrintToString(std::string(buf, left > 0 ? left : 0));
+        fcntl(slave, F_SETFL, 0);
         tcsetattr(slave, TCSANOW, &cooked);
-        if (child) face_after_child();
+        if (c.child) face_after_child();
         face_close();
     }
 }
@@ -335,15 +320,6 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
     EXPECT_TRUE(face_wait_key(1000));
     EXPECT_GE(ms_since(t0), 380);
     EXPECT_EQ(bios_read_key(), 0x011B);
-    type("\033x"); // Alt-X arrives at once
-    t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(face_wait_key(1000));
-    EXPECT_LT(ms_since(t0), 150);
-    EXPECT_EQ(bios_read_key(), 0x2D00);
-    // Esc, then a letter 300 ms later: Alt with it under the longer delay.
-    std::thread sender(type_slowly, master, std::string("\033s"), 300);
-    EXPECT_EQ(keys_within(600), std::vector<uint16_t>{0x1F00});
-    sender.join();
 }
 
 TEST_F(FacePty, EighthBitAltByTheLocale) {

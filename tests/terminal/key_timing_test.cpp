@@ -135,6 +135,33 @@ TEST(KeyTiming, LoneEscTwoKeysInOneReadAndEighthBitAlt) {
               (std::vector<Timed>{{0, alt_s}, {0, 0x0082}}));
 }
 
+// A key test looks whenever the program likes: too early, nothing is
+// decided and it says how long is left; any time later, the key is there.
+TEST(KeyTiming, AKeyInProgressIsDecidedWhenTheCallerLooks) {
+    const KeyTable table;
+    KeyTiming t;
+    std::vector<uint16_t> out;
+    EXPECT_EQ(key_timing_due(t, table, 0), -1) << "nothing waits";
+    key_timing_take(t, "\033", 1000);
+    EXPECT_FALSE(key_timing_keys(t, table, 1000, out));
+    EXPECT_EQ(key_timing_due(t, table, 1000), 250);
+    EXPECT_FALSE(key_timing_keys(t, table, 1249, out));
+    EXPECT_EQ(key_timing_due(t, table, 1249), 1);
+    EXPECT_TRUE(key_timing_keys(t, table, 90000, out));
+    EXPECT_EQ(out, std::vector<uint16_t>{esc});
+    EXPECT_EQ(key_timing_due(t, table, 90000), -1);
+    // A started sequence waits the sequence delay from its last byte.
+    out.clear();
+    key_timing_take(t, "\033[1;", 100000);
+    EXPECT_EQ(key_timing_due(t, table, 100000), 1000);
+    key_timing_take(t, "5", 100999);
+    EXPECT_FALSE(key_timing_keys(t, table, 101500, out));
+    EXPECT_EQ(key_timing_due(t, table, 101500), 499);
+    key_timing_take(t, "C", 101998);
+    EXPECT_TRUE(key_timing_keys(t, table, 101998, out));
+    EXPECT_EQ(out, std::vector<uint16_t>{0x7400});
+}
+
 TEST(KeyTiming, EscDelayFromTheEnvironment) {
     const std::vector<std::pair<const char *, int>> cases = {
         {nullptr, 250}, {"", 250},   {"0", 0},     {"100", 100}, {"5000", 5000},
