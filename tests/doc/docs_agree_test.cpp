@@ -165,7 +165,7 @@ TEST(DocsAgree, EscDelayDefault) {
     const std::set<std::string> in_man =
         matches(man_section("ENVIRONMENT"), "ESCDELAY\n[^.]*\\(default ([0-9]+)", 1);
     const std::set<std::string> in_code =
-        matches(read_file(SRC + "/pc/face/face.cpp"), "default_esc_delay = ([0-9]+);", 1);
+        matches(read_file(SRC + "/pc/face/key_timing.h"), "default_esc_delay = ([0-9]+);", 1);
     ASSERT_EQ(in_code.size(), 1u);
     EXPECT_EQ(joined(in_readme), joined(in_code));
     EXPECT_EQ(joined(in_man), joined(in_code));
