@@ -62,11 +62,11 @@ void key_timing_drop_pending(KeyTiming &t);
 void key_drain_begin(KeyTiming &t, uint64_t now);
 
 // The drain at `now` (bytes fed with key_timing_take, their keys thrown
-// away): 0 when it is over, else the milliseconds to wait for more bytes
-// before asking again. Over once the line has been quiet for a moment; after
-// a lone Esc, for the sequence delay from the ESC, so that the rest of a
-// slow key is read too. At most drain_bound_ms from the start, but a key in
-// progress then is read to its end.
+// away): 0 when it is over (and all is reset), else the milliseconds to wait
+// for more bytes before asking again. Over once the line has been quiet for
+// a moment; after a lone Esc, for the sequence delay from the ESC, so that
+// the rest of a slow key is read too. At most key_drain_bound_ms from the
+// start, but a key in progress then is read to its end.
 long key_drain_wait(KeyTiming &t, const KeyTable &table, uint64_t now);
 
 // Input quiet for this long has stopped arriving.
