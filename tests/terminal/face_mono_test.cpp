@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,8 +29,14 @@ class FaceMono : public testing::Test {
   protected:
     int master = -1, slave = -1;
     std::string sent; // everything the face has sent
+    std::string lang; // LANG as the suite had it
+    bool had_lang = false;
 
     void SetUp() override {
+        if (const char *l = std::getenv("LANG")) {
+            had_lang = true;
+            lang = l;
+        }
         pc_machine_init(PcAdapter::vga);
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         fcntl(master, F_SETFL, O_NONBLOCK);
@@ -39,8 +46,11 @@ class FaceMono : public testing::Test {
         pty_pending(master);
         close(master);
         close(slave);
-        for (const char *v : {"LANG", "NO_COLOR", "RUSHPOLL_CHARSET"})
-            unsetenv(v);
+        unsetenv("NO_COLOR");
+        if (had_lang)
+            setenv("LANG", lang.c_str(), 1);
+        else
+            unsetenv("LANG");
     }
     void set_size(int cols, int rows) {
         winsize ws{};
@@ -147,5 +157,141 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// The attributes the screens tell apart by colour, in the groups that show
+// together: on a terminal without colours each must still look different
+// from every other of its group, and none may vanish.
+struct Role {
+    const char *what;
+    uint8_t attr;
+};
+struct Group {
+    const char *screen;
+    std::vector<Role> roles;
+};
+
+const std::vector<Group> &groups() {
+    static const std::vector<Group> g = {
+        {"node list",
+         {{"untagged node", 0x3F},
+          {"tagged node", 0x5F},
+          {"absolute node", 0x6F},
+          {"node being edited", 0x4F}}},
+        {"key legend", {{"key", 0x1B}, {"what it does", 0x1F}}},
+        {"node list title", {{"title", 0x1F}, {"name in red", 0x1C}}},
+        {"settings form",
+         {{"field", 0x6F}, {"field being edited", 0x4E}, {"label", 0x1F}, {"menu", 0x3F}}},
+        {"help box", {{"border", 0x4F}, {"text", 0x4E}, {"page label", 0x40}}},
+        {"Esc question",
+         {{"border and count", 0x5F}, {"question", 0x5E}, {"Press ESC label", 0x50}}},
+        {"blue message", {{"text", 0x1E}, {"highlight", 0x1F}}},
+        {"red message", {{"text", 0x4E}, {"highlight", 0x4F}}},
+        {"magenta message", {{"text", 0x5E}, {"highlight", 0x5F}}},
+        {"green message", {{"text", 0x2E}, {"highlight", 0x2F}}},
+    };
+    return g;
+}
+
+TEST(MonoPens, EveryPairTheScreensTellApartStaysApart) {
+    for (bool blinking : {true, false})
+        for (const Group &g : groups()) {
+            for (size_t i = 0; i < g.roles.size(); ++i) {
+                bool blank = false;
+                const TermPen a = writer_mono_pen(g.roles[i].attr, blinking, &blank);
+                EXPECT_FALSE(blank) << g.screen << ": " << g.roles[i].what << " vanishes";
+                EXPECT_EQ(a.fg, -1) << "no colour";
+                EXPECT_EQ(a.bg, -1) << "no colour";
+                for (size_t j = i + 1; j < g.roles.size(); ++j) {
+                    const TermPen b = writer_mono_pen(g.roles[j].attr, blinking, &blank);
+                    EXPECT_FALSE(a == b) << g.screen << ": " << g.roles[i].what << " and "
+                                         << g.roles[j].what << " look alike";
+                }
+            }
+        }
+    // The screens' own background (cleared areas, shadows) shows nothing.
+    for (uint8_t attr : {0x10, 0x00, 0x11}) {
+        bool blank = false;
+        const TermPen p = writer_mono_pen(attr, true, &blank);
+        EXPECT_TRUE(blank) << int(attr);
+        EXPECT_TRUE(p == TermPen{}) << int(attr);
+    }
+}
+
+// On terminals without colours (and with NO_COLOR) the node states and the
+// labels in black show through the face as the emulator reads them; the
+// monochrome adapter stays exact.
+// The ASCII text of `len` cells from (row, col).
+std::string text_at(const VtScreen &vt, int row, int col, int len) {
+    std::string s;
+    for (int c = col; c < col + len; ++c) {
+        const char32_t ch = vt.cell(row, c).chars[0];
+        s += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    return s;
+}
+
+struct MonoCase {
+    const char *term, *no_color;
+};
+
+class FaceMonoScreen : public FaceMono, public testing::WithParamInterface<MonoCase> {};
+
+TEST_P(FaceMonoScreen, NodeStatesAndLabelsShowWithoutColours) {
+    if (GetParam().no_color) setenv("NO_COLOR", GetParam().no_color, 1);
+    open_face(GetParam().term, "C.UTF-8");
+    for (int r = 0; r < 25; ++r)
+        poke_text(0, r, 0x10, std::string(80, ' ').c_str());
+    const uint8_t states[] = {0x3F, 0x5F, 0x6F, 0x4F}; // untagged, tagged, absolute, edited
+    for (int i = 0; i < 4; ++i)
+        poke_text(11, 5 + i, states[i], "123/456               -1");
+    poke_text(20, 12, 0x4F, "\xC9\xB5           \xC6");
+    poke_text(22, 12, 0x40, "Page 1 of 2");
+    poke_text(15, 20, 0x5F, "\xB5                             \xC6");
+    poke_text(16, 20, 0x50, "Press ESC to Continue Editing");
+    sync();
+    VtScreen vt(25, 80);
+    vt.feed(sent);
+    auto look = [&](int row, int col) {
+        const VTermScreenCell c = vt.cell(row, col);
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
+            << "a colour at " << col << "," << row;
+        return std::to_string(c.attrs.bold) + std::to_string(c.attrs.underline) +
+               std::to_string(c.attrs.reverse);
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(look(5 + i, 11), look(5 + j, 11)) << "node rows " << i << " and " << j;
+    EXPECT_EQ(text_at(vt, 12, 22, 11), "Page 1 of 2");
+    EXPECT_NE(look(12, 22), look(12, 21)) << "the page label on its border";
+    EXPECT_EQ(text_at(vt, 20, 16, 29), "Press ESC to Continue Editing");
+    EXPECT_NE(look(20, 16), look(20, 15)) << "the label on the question's border";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FaceMonoScreen,
+                         testing::Values(MonoCase{"vt100", nullptr}, MonoCase{"vt220", nullptr},
+                                         MonoCase{"xterm-256color", "1"}),
+                         [](const testing::TestParamInfo<MonoCase> &i) {
+                             std::string n =
+                                 std::string(i.param.term) + (i.param.no_color ? "_NO_COLOR" : "");
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST_F(FaceMono, TheMonochromeAdapterStaysExact) {
+    pc_machine_init(PcAdapter::mda);
+    open_face("vt220", "C.UTF-8");
+    const uint8_t attrs[] = {0x07, 0x01, 0x70, 0x0F, 0x00, 0x87};
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 6; ++c)
+            pokew(0xB000, static_cast<uint16_t>(2 * (i * 80 + c)),
+                  static_cast<uint16_t>(attrs[i] << 8 | "normal"[c]));
+    sync();
+    VtScreen vt(25, 80);
+    vt.feed(sent);
+    const PcDisplay d = pc_display();
+    ASSERT_TRUE(d.mono);
+    EXPECT_EQ(compare_screen(vt, d.cells, d.cols, 24, true, d.blink, false), "");
+}
 
 } // namespace
