@@ -158,6 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// What stays on the screen at exit is printed again in the terminal's
+// character set: in an eight-bit locale no UTF-8 reaches it.
+TEST_F(FaceMono, TextLeftAtExitIsInTheTerminalsCharacterSet) {
+    for (const char *lang : {"C", "en_US.ISO-8859-1", "C.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        open_face("xterm-256color", lang);
+        poke_text(26, 3, 0x1F, "Rushpoll 1.43.5 \xE1");
+        sync();
+        face_close();
+        const std::string tail = pty_pending(master);
+        const bool utf8 = std::string(lang) == "C.UTF-8";
+        EXPECT_NE(tail.find(utf8 ? "Rushpoll 1.43.5 \xC3\x9F" : "Rushpoll 1.43.5 B"),
+                  std::string::npos)
+            << tail;
+        if (!utf8) {
+            for (char ch : tail)
+                ASSERT_LT(static_cast<uint8_t>(ch), 0x80) << "a byte beyond ASCII";
+        }
+    }
+}
+
 // The attributes the screens tell apart by colour, in the groups that show
 // together: on a terminal without colours each must still look different
 // from every other of its group, and none may vanish.
