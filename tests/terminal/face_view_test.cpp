@@ -130,9 +130,9 @@ TEST_F(FaceView, TwentyFourRowsLeaveOutABackgroundRow) {
     EXPECT_EQ(view_diff(0, 24), "");
 }
 
-// Without colours the screen around the windows is reverse blanks (the
-// monochrome adapter, a grey background on a colour one): a row of them
-// shows nothing but background, and the row drawn at the bottom is kept.
+// On the monochrome adapter the screen around the windows is reverse
+// blanks (black on grey on a colour one): a row of them shows nothing but
+// background, and the row drawn at the bottom is kept.
 TEST_F(FaceView, TwentyFourRowsWithoutColoursDropTheBackgroundRow) {
     struct Case {
         PcAdapter adapter;
