@@ -2,7 +2,8 @@
 # The editor without colours in a window of 80 x 24: on a vt220 (colours
 # shown by bold, underline and reverse), on a vt220 with the monochrome
 # adapter, and with NO_COLOR. The node states look different from each
-# other, and the Esc question is whole, its bottom line included.
+# other, the labels in black show, and the Esc question is whole, its
+# bottom line included.
 #   tmux_mono.sh PROBE RUSHPOLL   (the probe is not used here)
 # Exit code 77: tmux is not installed (the test is skipped).
 RUSHPOLL=$2
@@ -40,6 +41,15 @@ pass() {
         [ "$tagged" != "$absolute" ] && [ "$tagged" != "$untagged" ] &&
             [ "$absolute" != "$untagged" ] ||
             fail "$1: node states alike: '$tagged' '$absolute' '$untagged'"
+    fi
+    if [ "$1" != mda ]; then
+        # The help's page label, black on red.
+        keys F1
+        wait_for 'Page 1 of 2'
+        keys x
+        wait_for 'Page 2 of 2'
+        keys x
+        wait_gone 'Page 2 of 2'
     fi
     keys Escape
     wait_for 'Proceed To Crash All OUTBOUND'
