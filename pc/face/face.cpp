@@ -194,31 +194,27 @@ int rows_needed(const FrameView &v) {
 void show_notice(const FrameView &v) {
     char buf[160];
     std::snprintf(buf, sizeof buf,
-                  "\033[0m\033[H\033[2JThe terminal is too small: %d x %d.\r\n"
+                  "The terminal is too small: %d x %d.\r\n"
                   "Rushpoll needs %d x %d.",
                   F.term_cols, F.term_rows, v.cols, rows_needed(v));
-    write_tty(buf);
+    std::string out;
+    writer_text(F.shown, F.wcaps, buf, out);
+    write_tty(out);
     F.notice = true;
     // What was typed ahead is not for a screen the sysop cannot see.
     tcflush(F.tty, TCIFLUSH);
     key_timing_drop_pending(F.keys);
-    writer_reset(F.shown);
-    F.shown.pen_known = false;
 }
 
-// A row that shows nothing but one background colour: blanks throughout.
+// A row that shows nothing but background, alike throughout (blanks in one
+// colour, or reverse blanks on a monochrome screen), whatever its attributes.
 bool background_row(const FrameView &v, int row) {
     const uint8_t *p = v.page + 2 * static_cast<size_t>(row) * static_cast<size_t>(v.cols);
-    for (int c = 0; c < v.cols; ++c) {
-        const uint8_t ch = p[2 * c], a = p[2 * c + 1];
-        if (ch != ' ' && ch != 0) return false;
-        if (v.mono) {
-            // Reverse and underline show on a blank.
-            if ((a & 0x77) == 0x70 || (a & 0x07) == 0x01) return false;
-        } else if ((a & 0xF0) != (p[1] & 0xF0)) {
-            return false;
-        }
-    }
+    auto cell = [&](int c) { return static_cast<uint16_t>(p[2 * c] | p[2 * c + 1] << 8); };
+    const int look = writer_background(cell(0), v, F.wcaps);
+    if (look < 0) return false;
+    for (int c = 1; c < v.cols; ++c)
+        if (writer_background(cell(c), v, F.wcaps) != look) return false;
     return true;
 }
 
@@ -356,7 +352,9 @@ void face_init_on(int fd, const char *term) {
     F.tty = fd;
     F.term = term ? term : "";
     F.caps = term_caps_load(F.term.c_str());
-    F.wcaps.colour = F.caps.colors >= 8;
+    // NO_COLOR (set and not empty) asks for the screens without colours.
+    const char *no_color = std::getenv("NO_COLOR");
+    F.wcaps.colour = F.caps.colors >= 8 && (no_color == nullptr || *no_color == 0);
     F.wcaps.colors16 = F.caps.colors >= 16;
     F.wcaps.bce = F.caps.bce;
     F.wcaps.ech = F.caps.ech;
@@ -399,14 +397,10 @@ void face_init() {
         F.why_none = term == nullptr || *term == 0 ? NoFace::term_unset : NoFace::term_dumb;
         return;
     }
+    // Without colours the program still draws in colour: the writer shows
+    // each colour by the attributes the terminal has (RUSHPOLL_ADAPTER=mda
+    // gives the monochrome adapter's own screens instead).
     face_init_on(fd, term);
-    // On a terminal without colours the program runs as on a monochrome
-    // adapter, so that it draws in the attributes such a screen shows.
-    const PcAdapter a = pc_adapter();
-    const char *chosen = std::getenv("RUSHPOLL_ADAPTER");
-    if (F.caps.colors < 8 && (chosen == nullptr || *chosen == 0) && a != PcAdapter::mda &&
-        a != PcAdapter::hercules && a != PcAdapter::ega_mono)
-        pc_machine_init(PcAdapter::mda);
 }
 
 NoFace face_why_none() {
@@ -541,7 +535,7 @@ void face_close() {
     F.in_child = false;
     if (!F.up) return;
     const FrameView v = current_view();
-    const std::string text = writer_plain_text(v);
+    const std::string text = writer_plain_text(v, F.wcaps.charset);
     drain_input();
     term_rescue_restore();
     F.up = false;

@@ -7,8 +7,6 @@
 // Chooses the face: a terminal when /dev/tty is reachable and TERM is not
 // "dumb" (and RUSHPOLL_NO_TERMINAL is not set); otherwise none.
 void face_init();
-// (On a terminal without colours, and RUSHPOLL_ADAPTER not set, it starts the
-// machine again with the monochrome adapter.)
 // Why face_init chose no terminal.
 enum class NoFace {
     none,        // it chose the terminal

@@ -156,13 +156,15 @@ struct PenTable {
     bool erasable[256];
     int made_for = -1;
     const PenTable &for_frame(const WriterCaps &caps, bool mono, bool blinking) {
-        const bool plain = mono || !caps.colour;
-        const int key =
-            (plain ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0) | (caps.bce ? 8 : 0);
+        const bool mapped = !mono && !caps.colour;
+        const int key = (mono ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0) |
+                        (caps.bce ? 8 : 0) | (mapped ? 16 : 0);
         if (key != made_for) {
             for (int a = 0; a < 256; ++a) {
-                const TermPen p =
-                    writer_pen(static_cast<uint8_t>(a), plain, blinking, caps.colors16, &blank[a]);
+                const uint8_t attr = static_cast<uint8_t>(a);
+                const TermPen p = mapped
+                                      ? writer_mono_pen(attr, blinking, &blank[a])
+                                      : writer_pen(attr, mono, blinking, caps.colors16, &blank[a]);
                 pen[a] = p;
                 erasable[a] = !p.bold && !p.underline && !p.blink && !p.reverse &&
                               (caps.bce || (p.fg < 0 && p.bg < 0));
@@ -267,6 +269,57 @@ TermPen writer_pen(uint8_t attr, bool mono, bool blinking, bool colors16, bool *
     return p;
 }
 
+namespace {
+
+// How each background shows on a terminal without colours. The screens'
+// own background (blue) stays plain; the node states (untagged cyan,
+// tagged magenta, absolute brown, edited red) take the four ways apart.
+struct Plane {
+    bool reverse, underline;
+};
+constexpr Plane planes[8] = {
+    {false, false}, // black
+    {false, false}, // blue: the node list, the settings window
+    {true, false},  // green
+    {false, true},  // cyan: an untagged node, the menu
+    {false, false}, // red: the field being edited, the help box
+    {true, false},  // magenta: a tagged node, the Esc question
+    {true, true},   // brown: an absolute node, the settings fields
+    {true, false},  // white
+};
+
+} // namespace
+
+TermPen writer_mono_pen(uint8_t attr, bool blinking, bool *blank) {
+    TermPen p;
+    const int ink = attr & 0x0F, bg = (attr >> 4) & 7;
+    p.reverse = planes[bg].reverse;
+    p.underline = planes[bg].underline;
+    // Text in its background's colour, and black on blue (the shadows,
+    // cleared areas), show nothing, as on a monochrome adapter.
+    *blank = ink == bg || (ink == 0 && bg == 1);
+    if (*blank) return p;
+    // Dark text on a colour (a label in black) is that colour inverted.
+    if (ink < 7 && bg >= 2) p.reverse = !p.reverse;
+    // White stands out from the other light colours, as on a monochrome
+    // adapter, where they all become normal white.
+    p.bold = ink == 15;
+    p.blink = (attr & 0x80) && blinking;
+    return p;
+}
+
+int writer_background(uint16_t cell, const FrameView &v, const WriterCaps &caps) {
+    const uint8_t ch = static_cast<uint8_t>(cell), attr = static_cast<uint8_t>(cell >> 8);
+    bool blank = false;
+    const TermPen p = !v.mono && !caps.colour
+                          ? writer_mono_pen(attr, v.blinking, &blank)
+                          : writer_pen(attr, v.mono, v.blinking, caps.colors16, &blank);
+    const bool hidden = !v.mono && caps.colour && (attr & 0x0F) == ((attr >> 4) & 7);
+    const bool glyph = !(blank || hidden || ch == 0 || ch == ' ' || ch == 0xFF);
+    if (glyph || p.underline) return -1;
+    return (p.bg + 1) | (p.reverse ? 0x100 : 0);
+}
+
 CursorLook writer_cursor_look(int start, int end, int char_height) {
     if (start & 0x20) return CursorLook::hidden;
     start &= 0x1F;
@@ -284,6 +337,19 @@ CursorLook writer_cursor_look(int start, int end, int char_height) {
 void writer_reset(TermShown &shown) {
     shown.valid = false;
     shown.clear = true;
+}
+
+void writer_text(TermShown &s, const WriterCaps &caps, const char *text, std::string &out) {
+    out += "\033[m";
+    // The last frame may have left the line-drawing set on.
+    if (caps.charset == Charset::acs && s.acs != 0) out += caps.acs_off;
+    out += "\033[H\033[2J";
+    out += text;
+    s.acs = 0;
+    s.pen = TermPen{};
+    s.pen_known = true;
+    s.row = s.col = -1;
+    writer_reset(s);
 }
 
 namespace {
@@ -568,7 +634,7 @@ std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps
     return out;
 }
 
-std::string writer_plain_text(const FrameView &v) {
+std::string writer_plain_text(const FrameView &v, Charset charset) {
     std::string text;
     for (int r = 0; r < v.rows; ++r) {
         std::string line;
@@ -584,8 +650,11 @@ std::string writer_plain_text(const FrameView &v) {
             const bool hidden = !v.mono && (attr & 0x0F) == ((attr >> 4) & 0x07);
             if (blank || frame || hidden || ch == 0 || ch == 0xFF) ch = ' ';
             if (ch == ' ' && line.empty()) continue;
-            char g[4];
-            line.append(g, static_cast<size_t>(cp437_utf8(ch, g)));
+            char g[4] = {static_cast<char>(ch)};
+            if (charset == Charset::utf8)
+                line.append(g, static_cast<size_t>(cp437_utf8(ch, g)));
+            else
+                line += ch >= 0x20 && ch < 0x7F ? g[0] : cp437_ascii(ch);
             if (ch != ' ') kept = line.size();
         }
         line.resize(kept);

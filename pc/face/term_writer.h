@@ -70,10 +70,24 @@ void writer_frame(TermShown &shown, const WriterCaps &caps, const FrameView &vie
 // The pen for a BIOS attribute; `blank` is set when the cell shows nothing
 // but the background (monochrome 00h and the like).
 TermPen writer_pen(uint8_t attr, bool mono, bool blinking, bool colors16, bool *blank);
-// The text a sysop reads on the page, as plain lines: borders, shadows and
-// invisible cells become blanks, each line is trimmed, blank lines are left
-// out. Each line ends with "\n".
-std::string writer_plain_text(const FrameView &view);
+// The pen for a colour attribute on a terminal without colours: each
+// background is shown by reverse and underline, white-on-colour text bold,
+// dark text on a colour inverted, so that the states the screens tell apart
+// by colour stay apart (the table in term_writer.cpp).
+TermPen writer_mono_pen(uint8_t attr, bool blinking, bool *blank);
+// What a cell that shows nothing but background looks like on the terminal
+// (cells that look alike give the same number); -1 for a cell that shows
+// something: a glyph, an underline.
+int writer_background(uint16_t cell, const FrameView &view, const WriterCaps &caps);
+// Text between frames (the too-small notice), ASCII: the screen cleared in
+// the terminal's own pen and normal character set first; the next frame
+// draws every cell again.
+void writer_text(TermShown &shown, const WriterCaps &caps, const char *text, std::string &out);
+// The text a sysop reads on the page, as plain lines in `charset` (the
+// nearest ASCII unless UTF-8): borders, shadows and invisible cells become
+// blanks, each line is trimmed, blank lines are left out. Each line ends
+// with "\n".
+std::string writer_plain_text(const FrameView &view, Charset charset = Charset::utf8);
 // Console text in the BIOS attribute `attr` for a terminal in its normal
 // state (a child program's screen): the colours by SGR, the glyphs in the
 // charset, CR, LF, BS and BEL as they are, the pen reset at the end.

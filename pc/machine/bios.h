@@ -37,8 +37,8 @@ void enable();
 
 // The machine: adapter and memory set up as at power-on. Called once by the
 // program (and by tests to start afresh); the adapter comes from
-// RUSHPOLL_ADAPTER, else NO_COLOR picks "mda", else "vga". The first BIOS
-// call or port access sets the machine up when nobody did.
+// RUSHPOLL_ADAPTER, else "vga". The first BIOS call or port access sets the
+// machine up when nobody did.
 enum class PcAdapter { vga, ega, ega_mono, cga, mda, hercules };
 void pc_machine_init();
 void pc_machine_init(PcAdapter adapter);

@@ -26,12 +26,11 @@ bool pc_adapter_from_name(const char *name, PcAdapter *out) {
     return false;
 }
 
-// RUSHPOLL_ADAPTER wins; an unknown name there is ignored.
+// RUSHPOLL_ADAPTER; an unknown name there is ignored. (NO_COLOR is the
+// terminal face's: the screens are drawn in colour and shown without.)
 static PcAdapter adapter_from_environment() {
     PcAdapter a;
     if (pc_adapter_from_name(std::getenv("RUSHPOLL_ADAPTER"), &a)) return a;
-    const char *no_color = std::getenv("NO_COLOR");
-    if (no_color != nullptr && no_color[0] != '\0') return PcAdapter::mda;
     return PcAdapter::vga;
 }
 

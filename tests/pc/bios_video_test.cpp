@@ -54,7 +54,7 @@ TEST(BiosMachine, AdapterFromTheEnvironment) {
         {"cga", "1", PcAdapter::cga},
         {"mda", nullptr, PcAdapter::mda},
         {"hercules", nullptr, PcAdapter::hercules},
-        {nullptr, "1", PcAdapter::mda},
+        {nullptr, "1", PcAdapter::vga}, // NO_COLOR is the terminal's: the colours stay
         {"bogus", nullptr, PcAdapter::vga},
         {nullptr, "", PcAdapter::vga},
     };

@@ -2,9 +2,9 @@
 // program draws, the 25-row screen on a terminal of 24 rows, keys dropped
 // while the too-small notice shows, and the character set and colours that
 // each terminal type and locale get.
+#include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/cp437.h"
-#include "pc/face/face.h"
 #include "pc/machine/memory.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::string text_at(const VtScreen &vt, int row, int col, int len);
 
 void fill_row(int row, uint16_t cell) {
     for (int c = 0; c < 80; ++c)
@@ -126,6 +128,43 @@ TEST_F(FaceView, TwentyFourRowsLeaveOutABackgroundRow) {
     face_sync();
     drain();
     EXPECT_EQ(view_diff(0, 24), "");
+}
+
+// On the monochrome adapter the screen around the windows is reverse
+// blanks (black on grey on a colour one): a row of them shows nothing but
+// background, and the row drawn at the bottom is kept.
+TEST_F(FaceView, TwentyFourRowsWithoutColoursDropTheBackgroundRow) {
+    struct Case {
+        PcAdapter adapter;
+        const char *term;
+        uint16_t seg;
+    };
+    for (const Case &c :
+         {Case{PcAdapter::mda, "vt220", 0xB000}, Case{PcAdapter::mda, "xterm", 0xB000},
+          Case{PcAdapter::vga, "vt220", 0xB800}}) {
+        SCOPED_TRACE(c.term);
+        pc_machine_init(c.adapter);
+        open_face(80, 24, c.term);
+        for (int i = 0; i < 80 * 25; ++i)
+            pokew(c.seg, static_cast<uint16_t>(2 * i), 0x7020);
+        for (int r = 16; r < 25; ++r)
+            for (int col = 15; col < 64; ++col)
+                pokew(c.seg, static_cast<uint16_t>(2 * (r * 80 + col)), 0x0F20);
+        const char *last = "Press ESC to Continue Editing";
+        for (int i = 0; last[i]; ++i)
+            pokew(c.seg, static_cast<uint16_t>(2 * (24 * 80 + 25 + i)),
+                  static_cast<uint16_t>(0x0F00 | static_cast<uint8_t>(last[i])));
+        REGS r{};
+        r.h.ah = 0x01;
+        r.x.cx = 0x2000; // hidden, as while the question waits
+        int86(0x10, &r, &r);
+        face_open();
+        face_sync();
+        drain();
+        EXPECT_EQ(text_at(*vt, 23, 25, 29), last);
+        face_close();
+        drain();
+    }
 }
 
 TEST_F(FaceView, TwentyThreeRowsShowTheNoticeAndDropKeys) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The node list on terminals of other kinds: a vt220 in the C locale (the
-# line-drawing set, no colours: the monochrome adapter's attributes), and
+# line-drawing set, no colours: bold, underline and reverse), and
 # ASCII forced by RUSHPOLL_CHARSET; tmux shows what arrived.
 #   tmux_charsets.sh PROBE RUSHPOLL   (the probe is not used here)
 # Exit code 77: tmux is not installed (the test is skipped).
