@@ -1,6 +1,7 @@
 #include "pc/exec/run_signals.h"
 
 #include "pc/dos/dos.h"
+#include "pc/machine/host.h"
 
 #include <csignal>
 #include <initializer_list>
@@ -24,6 +25,7 @@ void on_signal(int sig, siginfo_t *info, void *) {
 void run_signals_arm() {
     if (g_armed) return;
     g_armed = true;
+    pc_wait_check_add(run_signals_check);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         // A signal the parent chose to ignore (nohup) stays ignored.
@@ -54,6 +56,7 @@ int run_signals_pending() {
 
 void run_signals_end(int code) {
     if (!g_end_code) g_end_code = code;
+    pc_wait_check_add(run_signals_check);
 }
 
 void run_signals_check() {

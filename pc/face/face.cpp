@@ -2,13 +2,14 @@
 // through /dev/tty, so standard output and error may go anywhere.
 #include "pc/face/face.h"
 
-#include "pc/machine/bios.h"
-#include "pc/machine/cp437.h"
-#include "pc/machine/memory.h"
 #include "pc/face/term_keys.h"
 #include "pc/face/term_signals.h"
 #include "pc/face/term_writer.h"
 #include "pc/face/terminfo.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/cp437.h"
+#include "pc/machine/host.h"
+#include "pc/machine/memory.h"
 
 #include <algorithm>
 #include <bitset>
@@ -447,6 +448,17 @@ void drain_input() {
     F.esc_taken_at = 0;
 }
 
+bool face_watched() {
+    return F.up;
+}
+
+int face_wake_fd() {
+    return F.up ? F.wake[0] : -1;
+}
+
+// The machine reaches the terminal only through this.
+const PcHost face_host = {face_sync, face_sync_at_delay, face_wait_key, face_watched, face_wake_fd};
+
 } // namespace
 
 void face_init_on(int fd, const char *term) {
@@ -535,6 +547,7 @@ void face_open() {
         term_signals_install(F.wake[1]);
         std::atexit(face_close);
     }
+    pc_host_install(&face_host);
     // Nothing is sent until the program has drawn: the first frame is its
     // screen, not the blank one before it.
     screen_up();
