@@ -45,11 +45,12 @@ void face_before_child();
 void face_after_child();
 // Restores the terminal (idempotent); lines still on screen are printed again.
 void face_close();
-// Console text that the face shows itself (screen up): written into video
-// memory at the BIOS cursor of the displayed page as the DOS console does
-// (CR, LF, BS, BEL, wrap and scroll); while a child program has the
-// terminal, written to the terminal itself; false when the caller should
-// write it to standard output.
+// Console text while a child program has the terminal: written to the
+// terminal itself, as the DOS console would put it on the screen; false
+// otherwise (the console writes it into video memory or standard output).
 bool face_console_write(const char *text, int attr);
+// Console text in the BIOS attribute `attr` as the terminal shows it in its
+// normal state: the writer's colours and charset, the pen reset at the end.
+std::string face_console_text(const char *text, int attr);
 // The speaker: one terminal bell per tone sequence; nothing without a terminal.
 void face_bell();

@@ -55,6 +55,13 @@ void pc_key_push(uint16_t code);
 int pc_key_count();
 void pc_key_clear();
 
+// The DOS console's output into video memory: `ch` at the cursor of the
+// displayed page in attribute `attr`, with CR, LF, BS, wrap and scroll as
+// INT 10h AH=0Eh has them (which keeps a cell's attribute); the line a
+// scroll brings in is blank in `attr`. BEL is the caller's; nothing in a
+// graphics mode.
+void pc_console_put(uint8_t ch, uint8_t attr);
+
 // Brings the clock-driven BIOS data (tick count at 0040:006Ch) up to date;
 // readers of the BIOS data area that do not go through int86 call it.
 void pc_bda_refresh();
