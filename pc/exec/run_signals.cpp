@@ -1,6 +1,7 @@
 #include "pc/exec/run_signals.h"
 
 #include "pc/dos/dos.h"
+#include "pc/face/term_signals.h"
 #include "pc/machine/host.h"
 
 #include <csignal>
@@ -27,6 +28,8 @@ void run_signals_arm() {
     g_armed = true;
     pc_wait_check_add(run_signals_check);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // The run's, whenever the terminal's handlers come.
+        term_signals_leave(sig);
         struct sigaction old {};
         // A signal the parent chose to ignore (nohup) stays ignored.
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
