@@ -14,10 +14,6 @@ void pc_host_install(const PcHost *host) {
     g_host = host;
 }
 
-const PcHost *pc_host() {
-    return g_host;
-}
-
 void pc_host_sync() {
     if (g_host && g_host->sync) g_host->sync();
 }

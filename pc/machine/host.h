@@ -21,7 +21,6 @@ struct PcHost {
 
 // `host` must outlive its installation; nullptr takes it out again.
 void pc_host_install(const PcHost *host);
-const PcHost *pc_host();
 
 // The machine's calls through the host; without one they do nothing, and
 // pc_host_wait_key and pc_host_watched answer false.
