@@ -22,9 +22,11 @@ NoFace face_why_none();
 // the descriptor from then on). Tests use it with a pseudo-terminal.
 void face_init_on(int fd, const char *term);
 bool face_has_terminal();
-// Puts the screen up (alternate screen, raw mode); no-op without a terminal.
+// Puts the screen up (alternate screen, raw mode) and installs the face as
+// the machine's host (pc/machine/host.h); no-op without a terminal.
 void face_open();
-// Sends the changed cells; called wherever the program blocks or waits.
+// Sends the changed cells; called wherever the program blocks or waits (the
+// machine's waits through its host).
 void face_sync();
 // The same at a delay of delay_ms: a short delay right after a frame sends
 // nothing, so that an animation of many short steps goes out at a frame
