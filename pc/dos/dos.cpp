@@ -109,7 +109,7 @@ void dos_at_exit(int (*hook)(int code)) {
 }
 
 void dos_exit(int code) {
-    EndStep s;
+    EndStep s{};
     while (take_next(&s)) {
         // Past its own steps the program's code is final.
         if (s.rank != DosEnd::run) g_exit_code = code;
