@@ -8,8 +8,8 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
-#include "pc/exec/child.h"
 #include "pc/dos/dos.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dosbox.h"
 #include "pc/face/transcript.h"
 #include "run/address.h"
@@ -76,9 +76,9 @@ void note_log(const std::string &path) {
     }
 }
 
-void at_exit() {
-    const int code = dos_exit_code();
-    report_end(code >= 0 ? code : 0);
+int at_end(int code) {
+    report_end(code);
+    return code;
 }
 
 std::string signal_name(int sig) {
@@ -157,7 +157,8 @@ void report_begin() {
     // earlier run that was ended left set aside).
     for (const char *name : {"GTNETDAY.LOG", "$$GTND$$.$$$", "$$COMB$$.$$$"})
         note_log(gt_file(name));
-    if (!R.hooked) R.hooked = std::atexit(at_exit) == 0;
+    if (!R.hooked) dos_at_end(DosEnd::report, at_end);
+    R.hooked = true;
 }
 
 void report_mdriver() {

@@ -1,15 +1,17 @@
-// The run-time library's console. With a terminal face the text goes into
-// video memory at the BIOS cursor, and clearing and cursor placement go to
-// the BIOS too; otherwise text goes to standard output as plain lines,
-// coloured with ANSI codes only when standard output is a terminal. The
-// cursor is modelled on an 80 x 25 screen so that wherex/wherey answer as on
-// DOS either way.
+// The run-time library's console. While someone watches the screen the text
+// goes into video memory at the BIOS cursor (the BIOS's own teletype), and
+// clearing and cursor placement go to the BIOS too; while a child program
+// has the terminal the face shows it there; otherwise text goes to standard
+// output as plain lines, coloured as the terminal face would colour them
+// only when standard output is a terminal. The cursor is modelled on an
+// 80 x 25 screen so that wherex/wherey answer as on DOS either way.
 #include "pc/dos/console.h"
-#include "pc/machine/bios.h"
-#include "pc/machine/clock.h"
+#include "pc/dos/vformat.h"
 #include "pc/face/face.h"
 #include "pc/face/transcript.h"
-#include "pc/dos/vformat.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/host.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,19 +48,13 @@ void move_cursor(const char *text) {
     }
 }
 
-// BIOS colour numbers run blue-green-red; ANSI ones red-green-blue.
-int ansi_colour(int bios) {
-    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return (bios & 8 ? 90 : 30) + map[bios & 7];
-}
-
 // Without a terminal the text is part of the transcript; with one (handed
 // over to a child, or before the screen is up) it shows on the normal screen.
 void write_stdout(const char *text) {
     if (!face_has_terminal()) return; // the transcript has it
     int fg = g_con.attr & 0x0F;
     if (fg != 7 && isatty(STDOUT_FILENO))
-        std::printf("\x1b[%dm%s\x1b[0m", ansi_colour(fg), text);
+        std::fputs(face_console_text(text, g_con.attr).c_str(), stdout);
     else
         std::fputs(text, stdout);
     std::fflush(stdout);
@@ -117,7 +113,16 @@ void con_cputs(const char *text) {
     // terminal, the log always.
     transcript_text(text);
     if (face_console_write(text, g_con.attr)) {
-        bios_get_cursor(); // the face moved it
+        bios_get_cursor();
+        return;
+    }
+    if (pc_host_watched() && pc_display().text) {
+        for (const char *p = text; *p; ++p)
+            if (*p == '\a')
+                face_bell();
+            else
+                pc_console_put(static_cast<uint8_t>(*p), static_cast<uint8_t>(g_con.attr));
+        bios_get_cursor();
         return;
     }
     write_stdout(text);

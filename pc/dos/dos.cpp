@@ -1,8 +1,8 @@
 // DOS environment, date and time, the error report and the program's end.
 #include "pc/dos/dos.h"
-#include "pc/machine/clock.h"
 #include "pc/face/face.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/clock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -58,8 +58,39 @@ void dos_perror(const char *prefix) {
 
 namespace {
 
-std::vector<int (*)(int)> g_exit_hooks;
+struct EndStep {
+    DosEnd rank;
+    int (*step)(int code);
+};
+int flush_transcript(int code) {
+    transcript_flush();
+    return code;
+}
+int give_back_terminal(int code) {
+    face_close();
+    return code;
+}
+int flush_streams(int code) {
+    std::fflush(nullptr);
+    dos_flushall();
+    return code;
+}
+std::vector<EndStep> g_steps = {{DosEnd::transcript, flush_transcript},
+                                {DosEnd::terminal, give_back_terminal},
+                                {DosEnd::streams, flush_streams}};
 int g_exit_code = -1;
+
+// The next step to take: the lowest rank, the newest of it. Each is taken
+// out before it runs, so that it runs once even when it ends the program.
+bool take_next(EndStep *next) {
+    if (g_steps.empty()) return false;
+    auto best = g_steps.begin();
+    for (auto it = g_steps.begin(); it != g_steps.end(); ++it)
+        if (it->rank <= best->rank) best = it;
+    *next = *best;
+    g_steps.erase(best);
+    return true;
+}
 
 } // namespace
 
@@ -67,28 +98,23 @@ int dos_exit_code() {
     return g_exit_code;
 }
 
-void dos_at_exit(int (*hook)(int code)) {
-    for (auto h : g_exit_hooks)
-        if (h == hook) return;
-    g_exit_hooks.push_back(hook);
+void dos_at_end(DosEnd rank, int (*step)(int code)) {
+    for (const EndStep &s : g_steps)
+        if (s.rank == rank && s.step == step) return;
+    g_steps.push_back({rank, step});
 }
 
-int dos_run_exit_hooks(int code) {
-    // Each runs once, even when a hook itself ends the program.
-    while (!g_exit_hooks.empty()) {
-        auto hook = g_exit_hooks.back();
-        g_exit_hooks.pop_back();
-        code = hook(code);
-    }
-    return code;
+void dos_at_exit(int (*hook)(int code)) {
+    dos_at_end(DosEnd::run, hook);
 }
 
 void dos_exit(int code) {
-    code = dos_run_exit_hooks(code);
+    EndStep s{};
+    while (take_next(&s)) {
+        // Past its own steps the program's code is final.
+        if (s.rank != DosEnd::run) g_exit_code = code;
+        code = s.step(code);
+    }
     g_exit_code = code;
-    transcript_flush();
-    face_close();
-    std::fflush(nullptr);
-    dos_flushall();
     std::exit(code);
 }

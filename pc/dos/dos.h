@@ -155,14 +155,33 @@ bool dos_wildcard_match(const std::string &pattern, const std::string &name);
 // The system's error report: "prefix: <text of errno>" on standard error.
 void dos_perror(const char *prefix);
 
-// Ends the program with `code` after restoring the terminal and flushing
-// every open stream. The exit hooks run first, newest first, while the
-// program's state is whole: each may change the code (a step that could
-// not be finished on the way out makes a success a failure).
+// The end of the program and the signals, in one order.
+//
+// dos_exit(code) takes these steps, by rank, whatever order they were
+// registered in, each once:
+//   DosEnd::run         the program's own steps (dos_at_exit), newest first,
+//                       while its state is whole; each may change the code
+//                       (the day's log put back, rushpoll.dat taken away)
+//   DosEnd::transcript  the transcript's last line written out
+//   DosEnd::terminal    the terminal given back (face_close); what stays on
+//                       the screen is printed again on the normal one
+//   DosEnd::streams     every open stream flushed
+//   DosEnd::report      the run's report, on the normal screen, over files
+//                       that are whole
+// then the process ends: the C library's exit handlers (the face's and the
+// transcript's own, for an end that does not come through here) and the
+// kernel's release of the directory's lock.
+//
+// Signals: the terminal's handlers (term_signals_install) give the terminal
+// back and re-raise every ending signal. While a run is armed
+// (run_signals_arm) SIGINT, SIGTERM and SIGHUP are the run's alone, whether
+// it armed before or after the terminal came up: noted, passed on to the
+// child, and taken at the run's next wait, which ends through dos_exit.
+enum class DosEnd { run, transcript, terminal, streams, report };
 [[noreturn]] void dos_exit(int code);
-void dos_at_exit(int (*hook)(int code));
-// The hooks alone (a normal end that returns from main).
-int dos_run_exit_hooks(int code);
-// The code dos_exit is ending the program with (for its exit hooks); -1
+// A step of rank `rank`; registering it again changes nothing.
+void dos_at_end(DosEnd rank, int (*step)(int code));
+void dos_at_exit(int (*hook)(int code)); // a step of DosEnd::run
+// The code dos_exit is ending the program with (for its steps); -1
 // before.
 int dos_exit_code();

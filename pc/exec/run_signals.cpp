@@ -1,6 +1,8 @@
 #include "pc/exec/run_signals.h"
 
 #include "pc/dos/dos.h"
+#include "pc/face/term_signals.h"
+#include "pc/machine/host.h"
 
 #include <csignal>
 #include <initializer_list>
@@ -24,7 +26,10 @@ void on_signal(int sig, siginfo_t *info, void *) {
 void run_signals_arm() {
     if (g_armed) return;
     g_armed = true;
+    pc_wait_check_add(run_signals_check);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // The run's, whenever the terminal's handlers come.
+        term_signals_leave(sig);
         struct sigaction old {};
         // A signal the parent chose to ignore (nohup) stays ignored.
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -54,6 +59,7 @@ int run_signals_pending() {
 
 void run_signals_end(int code) {
     if (!g_end_code) g_end_code = code;
+    pc_wait_check_add(run_signals_check);
 }
 
 void run_signals_check() {

@@ -8,7 +8,8 @@
 #pragma once
 #include <sys/types.h>
 
-// From now on the ending signals are deferred (terminal or not).
+// From now on the ending signals are deferred (terminal or not), and every
+// wait of the clock checks for them (pc_wait_check_add).
 void run_signals_arm();
 // Whether a run has armed them: its children are the run's own.
 bool run_signals_armed();
@@ -21,5 +22,6 @@ int run_signals_pending();
 // The run is to end with `code` at its next check (a child had to be ended).
 void run_signals_end(int code);
 // Ends the program when an end is noted: dos_exit with 128 + the signal,
-// else with the code given to run_signals_end.
+// else with the code given to run_signals_end. Every wait of the clock runs
+// it once the run has armed or an end is set.
 void run_signals_check();

@@ -9,6 +9,7 @@
 #include "pc/face/terminfo.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/cp437.h"
+#include "pc/machine/host.h"
 #include "pc/machine/memory.h"
 
 #include <algorithm>
@@ -342,6 +343,17 @@ void drain_input() {
     F.keys.esc_delay_ms = delay;
 }
 
+bool face_watched() {
+    return F.up;
+}
+
+int face_wake_fd() {
+    return F.up ? F.wake[0] : -1;
+}
+
+// The machine reaches the terminal only through this.
+const PcHost face_host = {face_sync, face_sync_at_delay, face_wait_key, face_watched, face_wake_fd};
+
 } // namespace
 
 void face_init_on(int fd, const char *term) {
@@ -428,6 +440,7 @@ void face_open() {
         term_signals_install(F.wake[1]);
         std::atexit(face_close);
     }
+    pc_host_install(&face_host);
     // Nothing is sent until the program has drawn: the first frame is its
     // screen, not the blank one before it.
     screen_up();
@@ -545,54 +558,13 @@ void face_close() {
 }
 
 bool face_console_write(const char *text, int attr) {
-    if (F.in_child && F.terminal && F.tty >= 0) {
-        // The terminal is in its normal state for a child: the text goes
-        // straight to it, as the DOS console would put it on the screen.
-        write_tty(writer_console_text(text, static_cast<uint8_t>(attr), F.wcaps));
-        return true;
-    }
-    if (!F.up) return false;
-    PcDisplay d = pc_display();
-    if (!d.text || d.cells == nullptr) return false;
-    uint8_t *page = const_cast<uint8_t *>(d.cells);
-    const int page_no = peekb(0x40, 0x62) & 7;
-    const uint16_t pos = peekw(0x40, 0x50 + 2 * page_no);
-    int col = pos & 0xFF, row = pos >> 8;
-    if (col >= d.cols) col = d.cols - 1;
-    if (row >= d.rows) row = d.rows - 1;
-    const uint8_t a = static_cast<uint8_t>(attr);
-    for (const char *p = text; *p; ++p) {
-        const uint8_t ch = static_cast<uint8_t>(*p);
-        switch (ch) {
-        case '\r': col = 0; break;
-        case '\n': ++row; break;
-        case '\a': face_bell(); break;
-        case '\b':
-            if (col > 0) --col;
-            break;
-        default:
-            put_cell(page + 2 * (row * d.cols + col), static_cast<uint16_t>(a << 8 | ch));
-            if (++col >= d.cols) {
-                col = 0;
-                ++row;
-            }
-        }
-        if (row >= d.rows) {
-            // Scroll the page up one line, the new line blank in this colour.
-            std::memmove(page, page + 2 * d.cols, static_cast<size_t>(2 * d.cols * (d.rows - 1)));
-            for (int c = 0; c < d.cols; ++c)
-                put_cell(page + 2 * ((d.rows - 1) * d.cols + c),
-                         static_cast<uint16_t>(a << 8 | ' '));
-            row = d.rows - 1;
-        }
-    }
-    REGS r{};
-    r.h.ah = 0x02;
-    r.h.bh = static_cast<uint8_t>(page_no);
-    r.h.dh = static_cast<uint8_t>(row);
-    r.h.dl = static_cast<uint8_t>(col);
-    int86(0x10, &r, &r);
+    if (!F.in_child || !F.terminal || F.tty < 0) return false;
+    write_tty(face_console_text(text, attr));
     return true;
+}
+
+std::string face_console_text(const char *text, int attr) {
+    return writer_console_text(text, static_cast<uint8_t>(attr), F.wcaps);
 }
 
 void face_bell() {

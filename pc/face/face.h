@@ -20,9 +20,11 @@ NoFace face_why_none();
 // the descriptor from then on). Tests use it with a pseudo-terminal.
 void face_init_on(int fd, const char *term);
 bool face_has_terminal();
-// Puts the screen up (alternate screen, raw mode); no-op without a terminal.
+// Puts the screen up (alternate screen, raw mode) and installs the face as
+// the machine's host (pc/machine/host.h); no-op without a terminal.
 void face_open();
-// Sends the changed cells; called wherever the program blocks or waits.
+// Sends the changed cells; called wherever the program blocks or waits (the
+// machine's waits through its host).
 void face_sync();
 // The same at a delay of delay_ms: a short delay right after a frame sends
 // nothing, so that an animation of many short steps goes out at a frame
@@ -43,11 +45,12 @@ void face_before_child();
 void face_after_child();
 // Restores the terminal (idempotent); lines still on screen are printed again.
 void face_close();
-// Console text that the face shows itself (screen up): written into video
-// memory at the BIOS cursor of the displayed page as the DOS console does
-// (CR, LF, BS, BEL, wrap and scroll); while a child program has the
-// terminal, written to the terminal itself; false when the caller should
-// write it to standard output.
+// Console text while a child program has the terminal: written to the
+// terminal itself, as the DOS console would put it on the screen; false
+// otherwise (the console writes it into video memory or standard output).
 bool face_console_write(const char *text, int attr);
+// Console text in the BIOS attribute `attr` as the terminal shows it in its
+// normal state: the writer's colours and charset, the pen reset at the end.
+std::string face_console_text(const char *text, int attr);
 // The speaker: one terminal bell per tone sequence; nothing without a terminal.
 void face_bell();

@@ -16,6 +16,7 @@ volatile sig_atomic_t g_redraw = 0;
 volatile sig_atomic_t g_resize = 0;
 int g_wake = -1;
 bool g_installed = false;
+bool g_left[NSIG] = {}; // ending signals the run has taken
 
 void write_all(int fd, const char *p, size_t n) {
     while (n > 0 && fd >= 0) {
@@ -168,12 +169,16 @@ void term_signals_install(int wake_fd) {
     sigaltstack(&st, nullptr);
     // Signals a parent set to be ignored (nohup, a background start) stay so.
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
-        set_handler(sig, on_ending_signal, true);
+        if (!g_left[sig]) set_handler(sig, on_ending_signal, true);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGXCPU, SIGXFSZ})
         set_handler(sig, on_ending_signal, false);
     set_handler(SIGTSTP, on_tstp, true);
     set_handler(SIGCONT, on_cont, false);
     set_handler(SIGWINCH, on_winch, false);
+}
+
+void term_signals_leave(int sig) {
+    if (sig > 0 && sig < NSIG) g_left[sig] = true;
 }
 
 bool term_signals_take_redraw() {

@@ -33,6 +33,10 @@ void term_rescue_replay_stderr();
 // SIGWINCH notes the new size. Each writes a byte to `wake_fd` so a waiting
 // poll returns.
 void term_signals_install(int wake_fd);
+// The run takes the ending signal `sig` for itself (run_signals_arm): the
+// terminal's handler leaves it alone from now on, also when it is installed
+// only later.
+void term_signals_leave(int sig);
 // Set by the handlers, taken by the face.
 bool term_signals_take_redraw(); // SIGCONT: the terminal must be drawn anew
 bool term_signals_take_resize(); // SIGWINCH

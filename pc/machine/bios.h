@@ -22,9 +22,9 @@ constexpr uint16_t PC_FLAG_ZERO = 0x40;
 // Software interrupts the program issues: 10h (video) and 16h (keyboard).
 // Returns AX of the answer. `in` and `out` may be the same record.
 // INT 16h 00h/10h with no key queued brings the screen up to date and waits
-// on the terminal face; without a terminal no key can come, so it answers
+// on the host (pc/machine/host.h); without one no key can come, so it answers
 // Enter (1C0Dh) at once and an unattended run never hangs in a key read.
-// 01h/11h poll the face once and give ZF set and AX 0 when nothing waits.
+// 01h/11h poll the host once and give ZF set and AX 0 when nothing waits.
 int int86(int intno, REGS *in, REGS *out);
 int int86x(int intno, REGS *in, REGS *out, SREGS *seg);
 
@@ -54,9 +54,13 @@ constexpr int PC_KEY_QUEUE_MAX = 256;
 void pc_key_push(uint16_t code);
 int pc_key_count();
 void pc_key_clear();
-// Tests: called when a key read (INT 16h 00h/10h) finds the queue empty,
-// before the face is asked; it may look at the screen and push keys.
-extern void (*pc_key_wait_hook)();
+
+// The DOS console's output into video memory: `ch` at the cursor of the
+// displayed page in attribute `attr`, with CR, LF, BS, wrap and scroll as
+// INT 10h AH=0Eh has them (which keeps a cell's attribute); the line a
+// scroll brings in is blank in `attr`. BEL is the caller's; nothing in a
+// graphics mode.
+void pc_console_put(uint8_t ch, uint8_t attr);
 
 // Brings the clock-driven BIOS data (tick count at 0040:006Ch) up to date;
 // readers of the BIOS data area that do not go through int86 call it.

@@ -2,10 +2,8 @@
 // codes (scan code high, character low) and the shift flags at 0040:0017h.
 #include <deque>
 
-#include "pc/face/face.h"
+#include "pc/machine/host.h"
 #include "pc/machine/machine.h"
-
-void (*pc_key_wait_hook)() = nullptr;
 
 namespace {
 
@@ -47,13 +45,8 @@ uint16_t read_key(bool standard) {
             keys.pop_front();
             return code;
         }
-        if (pc_key_wait_hook) {
-            // A test looks at the screen of the wait and types the next key.
-            pc_key_wait_hook();
-            if (!keys.empty()) continue;
-        }
-        face_sync();
-        if (!face_wait_key(-1) && keys.empty()) return 0x1C0D;
+        pc_host_sync();
+        if (!pc_host_wait_key(-1) && keys.empty()) return 0x1C0D;
     }
 }
 
@@ -95,7 +88,7 @@ void pc_keyboard_int(REGS &r) {
         bool standard = r.h.ah == 0x01;
         uint16_t code;
         if (!head(standard, &code)) {
-            face_wait_key(0);
+            pc_host_wait_key(0);
         }
         if (head(standard, &code)) {
             r.x.ax = code;

@@ -324,12 +324,19 @@ void scroll(bool up, REGS &r) {
     }
 }
 
-void teletype(uint8_t ch) {
+// AH=0Eh, and the DOS console with `attr` >= 0: the character goes in with
+// that attribute and a scroll blanks the new line in it.
+void teletype(uint8_t ch, int attr) {
     int page = peekb(BDA_SEG, BDA_ACTIVE_PAGE) & 7;
     uint16_t pos = peekw(BDA_SEG, BDA_CURSOR_POS + 2 * page);
     int col = pos & 0xFF, row = pos >> 8;
     int cols = peekw(BDA_SEG, BDA_COLUMNS);
     int rows = pc_is_ega_class() ? peekb(BDA_SEG, BDA_ROWS) + 1 : 25;
+    if (attr >= 0) {
+        // The console writes at the cursor, kept on the page.
+        col = std::min(col, cols - 1);
+        row = std::min(row, rows - 1);
+    }
     switch (ch) {
     case 0x07: break; // the bell is the console's business
     case 0x08:
@@ -338,7 +345,12 @@ void teletype(uint8_t ch) {
     case 0x0A: ++row; break;
     case 0x0D: col = 0; break;
     default:
-        if (uint8_t *p = cell_at(page, col, row)) p[0] = ch;
+        if (uint8_t *p = cell_at(page, col, row)) {
+            if (attr >= 0)
+                put_cell(p, static_cast<uint16_t>(attr << 8 | ch));
+            else
+                p[0] = ch;
+        }
         if (++col >= cols) {
             col = 0;
             ++row;
@@ -348,7 +360,7 @@ void teletype(uint8_t ch) {
         uint8_t *p = cell_at(page, col, rows - 1);
         REGS s{};
         s.h.al = 1;
-        s.h.bh = p != nullptr ? p[1] : 0x07;
+        s.h.bh = attr >= 0 ? static_cast<uint8_t>(attr) : p != nullptr ? p[1] : 0x07;
         s.h.dh = static_cast<uint8_t>(rows - 1);
         s.h.dl = static_cast<uint8_t>(cols - 1);
         scroll(true, s);
@@ -521,7 +533,7 @@ void pc_video_int(REGS &r, SREGS &s) {
         }
         break;
     }
-    case 0x0E: teletype(r.h.al); break;
+    case 0x0E: teletype(r.h.al, -1); break;
     case 0x0F: {
         uint8_t mode = peekb(BDA_SEG, BDA_VIDEO_MODE);
         if (pc_is_ega_class()) mode |= peekb(BDA_SEG, BDA_EGA_CONTROL) & 0x80;
@@ -536,4 +548,9 @@ void pc_video_int(REGS &r, SREGS &s) {
     case 0x1A: display_combination(r); break;
     default: break; // functions this BIOS lacks leave the registers alone
     }
+}
+
+void pc_console_put(uint8_t ch, uint8_t attr) {
+    pc_ensure_machine();
+    if (text_mode_now()) teletype(ch, attr);
 }

@@ -1,13 +1,13 @@
 // The program's one clock. The wall clock is read afresh at every call (a
 // faked time of day may move under us); waits sleep on the monotonic clock.
 #include "pc/machine/clock.h"
-#include "pc/face/face.h"
-#include "pc/exec/run_signals.h"
+#include "pc/machine/host.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <poll.h>
 
 namespace {
 
@@ -107,21 +107,28 @@ uint64_t pc_monotonic_ms() {
 }
 
 void pc_sleep_ms(long ms) {
-    face_sync_at_delay(ms);
-    run_signals_check();
+    pc_host_sync_at_delay(ms);
+    pc_wait_checks_run();
     if (ms <= 0) return;
     if (g_virtual.on) {
         g_virtual.moved_ms += ms;
         return;
     }
-    // A signal cuts nanosleep short; sleep again until the time has passed.
+    // A signal cuts the wait short, and the host's wake descriptor does when
+    // the display must be drawn anew (a resize): it is drawn at once and the
+    // wait goes on until the time has passed.
     const uint64_t until = real_monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u;
     for (uint64_t now = real_monotonic_ns(); now < until; now = real_monotonic_ns()) {
         uint64_t left = until - now;
         timespec req{static_cast<time_t>(left / 1000000000u),
                      static_cast<long>(left % 1000000000u)};
-        nanosleep(&req, nullptr);
-        run_signals_check(); // an ending signal cut the wait short
+        pollfd pf{pc_host_wake_fd(), POLLIN, 0};
+        if (pf.fd < 0) {
+            nanosleep(&req, nullptr);
+        } else if (ppoll(&pf, 1, &req, nullptr) > 0 && (pf.revents & POLLIN)) {
+            pc_host_sync();
+        }
+        pc_wait_checks_run(); // an ending signal cut the wait short
     }
 }
 

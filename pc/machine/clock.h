@@ -11,7 +11,9 @@ struct PcDateTime {
 
 PcDateTime pc_now();
 uint64_t pc_monotonic_ms();
-// Waits without using the CPU; the screen is brought up to date first.
+// Waits without using the CPU; the screen is brought up to date first, and
+// again at once whenever the host wakes the wait (a resize). The wait checks
+// (pc_wait_check_add) run before it and after every wake.
 void pc_sleep_ms(long ms);
 
 // The run's own clock. It starts at the time of day `ms_of_day` (read by

@@ -9,6 +9,7 @@
 #include "messages/messages.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
+#include "pc/machine/host.h"
 #include "pc/machine/memory.h"
 #include "window/field.h"
 #include "window/video.h"
@@ -47,6 +48,15 @@ void on_wait() {
     pc_key_push(0x3B00); // F1: any key turns a page
 }
 
+// A host that looks at the screen of each key read and types the next key;
+// key tests find nothing.
+bool wait_key(int timeout_ms) {
+    if (timeout_ms >= 0) return false;
+    on_wait();
+    return true;
+}
+const PcHost looking_host = {nullptr, nullptr, wait_key, nullptr, nullptr};
+
 class Help : public ::testing::Test {
   protected:
     FIELD field{};
@@ -64,10 +74,10 @@ class Help : public ::testing::Test {
         before = snapshot();
         looks = &steps;
         waits = 0;
-        pc_key_wait_hook = on_wait;
+        pc_host_install(&looking_host);
     }
     void TearDown() override {
-        pc_key_wait_hook = nullptr;
+        pc_host_install(nullptr);
         pc_key_clear();
         pc_clock_real();
     }

@@ -1,13 +1,15 @@
 // The program's clock: wall clock and monotonic clock, the virtual clock of
 // the tests, waits that sleep.
-#include "pc/machine/clock.h"
 #include "pc/dos/dos.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/host.h"
 #include "support/test_support.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -136,6 +138,46 @@ TEST_F(Clock, SignalsDoNotCutAWaitShort) {
     sigaction(SIGALRM, &old, nullptr);
     EXPECT_GT(g_alarms, 2);
     EXPECT_GE(waited, std::chrono::milliseconds(60));
+}
+
+namespace {
+// A host whose display must be drawn anew when its pipe has a byte.
+int g_wake[2] = {-1, -1};
+int g_syncs = 0, g_delay_syncs = 0;
+void wake_sync() {
+    char c;
+    while (read(g_wake[0], &c, 1) > 0) {
+    }
+    ++g_syncs;
+}
+void delay_sync(long) {
+    ++g_delay_syncs;
+}
+int wake_fd() {
+    return g_wake[0];
+}
+const PcHost waking_host = {wake_sync, delay_sync, nullptr, nullptr, wake_fd};
+} // namespace
+
+TEST_F(Clock, AWakeDrawsAtOnceAndTheWaitGoesOn) {
+    pc_clock_real();
+    ASSERT_EQ(pipe2(g_wake, O_NONBLOCK), 0);
+    pc_host_install(&waking_host);
+    g_syncs = g_delay_syncs = 0;
+    // A resize came just as the wait begins.
+    ASSERT_EQ(write(g_wake[1], "w", 1), 1);
+    const uint64_t m0 = pc_monotonic_ms();
+    pc_sleep_ms(100);
+    const uint64_t waited = pc_monotonic_ms() - m0;
+    const int syncs_in_wait = g_syncs;
+    pc_host_install(nullptr);
+    close(g_wake[0]);
+    close(g_wake[1]);
+    EXPECT_EQ(g_delay_syncs, 1) << "the frame before the wait";
+    EXPECT_EQ(syncs_in_wait, 1) << "drawn once, in the wait";
+    EXPECT_GE(waited, 100u) << "the wake cut the wait short";
+    pc_sleep_ms(5);
+    EXPECT_EQ(g_delay_syncs, 1) << "no host: nothing drawn";
 }
 
 // Run in a child process under libfaketime: the time of day is read afresh

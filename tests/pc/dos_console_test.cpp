@@ -1,11 +1,11 @@
 // The console without a terminal, the error report and the program's end.
-#include "pc/machine/bios.h"
-#include "pc/machine/clock.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/face/face.h"
-#include "pc/machine/memory.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/bios.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "support/test_support.h"
 
 #include <cerrno>
@@ -143,6 +143,45 @@ int terminal_console_check() {
 }
 
 } // namespace
+
+namespace {
+
+// A terminal face whose screen is not up yet, standard output on a
+// terminal: coloured console text there is what the terminal writer sends,
+// in the terminal's colours and charset. Ends 0 when it is.
+int coloured_text_before_the_screen_check() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 2;
+    setenv("LC_ALL", "C.UTF-8", 1);
+    face_init_on(dup(slave), "xterm");
+    std::fflush(stdout);
+    dup2(slave, STDOUT_FILENO);
+    con_textcolor(12);
+    con_cputs("Caf\x82 \xC9\xCD");
+    std::fflush(stdout);
+    std::string got;
+    char buf[256];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    // Eight colours: bold stands for bright.
+    const bool ok = got.find("\033[0;1;31;40mCaf\u00e9 \u2554\u2550\033[m") != std::string::npos;
+    if (!ok)
+        for (unsigned char c : got)
+            std::fprintf(stderr, "%02x ", c);
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+TEST(Console, ColouredTextBeforeTheScreenIsUpIsTheWriters) {
+    EXPECT_EXIT(std::exit(coloured_text_before_the_screen_check()), ::testing::ExitedWithCode(0),
+                "^$");
+}
 
 TEST(Console, OnTheTerminalFaceItUsesTheBios) {
     EXPECT_EXIT(std::exit(terminal_console_check()), ::testing::ExitedWithCode(0), "^$");

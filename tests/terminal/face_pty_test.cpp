@@ -1,6 +1,7 @@
 // The terminal face on a pseudo-terminal, read back by libvterm: the screen
 // it draws, the keys it queues, the hand-over around children, the notice on
 // a small terminal, and the terminal restored on close and on signals.
+#include "pc/dos/console.h"
 #include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
@@ -437,14 +438,16 @@ TEST_F(FacePty, ConsoleTextGoesIntoVideoMemory) {
     face_sync();
     drain();
     bios_cursor(78, 24);
-    ASSERT_TRUE(face_console_write("AB\r\nC", 0x0C));
+    con_textcolor(0x0C);
+    con_cputs("AB\r\nC");
     // B filled the last column, the page scrolled; CR LF scrolled again.
     EXPECT_EQ(cell_at(78, 22), 0x0C41);
     EXPECT_EQ(cell_at(79, 22), 0x0C42);
     EXPECT_EQ(cell_at(0, 24), 0x0C43);
     EXPECT_EQ(cell_at(1, 24), 0x0C20);
     EXPECT_EQ(peekw(0x40, 0x50), 0x1801) << "cursor after the text";
-    ASSERT_TRUE(face_console_write("X\bY\a", 0x0A));
+    con_textcolor(0x0A);
+    con_cputs("X\bY\a");
     EXPECT_EQ(cell_at(1, 24), 0x0A59);
     face_sync();
     const std::string out = drain();

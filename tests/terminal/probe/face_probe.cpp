@@ -3,8 +3,9 @@
 // ends on "q" (normally), "f" (a fatal console message, exit code 5), or a
 // signal.
 //   face_probe [--pidfile PATH] [--stderr TEXT]
-#include "pc/machine/bios.h"
+#include "pc/dos/console.h"
 #include "pc/face/face.h"
+#include "pc/machine/bios.h"
 #include "pc/machine/memory.h"
 #include "tests/terminal/video_text.h"
 
@@ -74,7 +75,8 @@ int main(int argc, char **argv) {
         if (r.x.ax == 0x1071) break; // q
         if (r.x.ax == 0x2166) {      // f
             bios_cursor(0, 18);
-            face_console_write("Fatal probe message\r\n", 0x0C);
+            con_textcolor(0x0C);
+            con_cputs("Fatal probe message\r\n");
             std::exit(5);
         }
     }
