@@ -492,9 +492,13 @@ bool face_wait_key(int timeout_ms) {
                 drop_terminal();
                 return false;
             }
-            face_sync(); // a signal: a new size or a return from a stop
+            face_sync();          // a signal: a new size or a return from a stop
+            pc_wait_checks_run(); // or one that ends the run
         }
-        if (n > 0 && (pf[1].revents & POLLIN)) face_sync();
+        if (n > 0 && (pf[1].revents & POLLIN)) {
+            face_sync();
+            pc_wait_checks_run();
+        }
         if (n > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char buf[256];
             const ssize_t r = read(F.tty, buf, sizeof buf);

@@ -5,6 +5,7 @@
 #include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
+#include "pc/machine/host.h"
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,29 @@ int newer_run_step(int code) {
     _exit(4);
 }
 
+// Arms the run, puts the screen up and blocks in a key read with no key to
+// come; a SIGTERM from outside must end the run, not wait for a key. The
+// alarm ends a read that never returns.
+[[noreturn]] void arm_then_term_during_a_key_read() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(2);
+    pc_machine_init(PcAdapter::vga);
+    pc_clock_real();
+    face_init_on(slave, "xterm");
+    face_open();
+    run_signals_arm();
+    const pid_t self = getpid();
+    if (fork() == 0) {
+        usleep(200 * 1000);
+        kill(self, SIGTERM);
+        _exit(0);
+    }
+    alarm(20);
+    pc_host_wait_key(-1);
+    _exit(4);
+}
+
 } // namespace
 
 TEST(EndOrder, StepsRunByRankWhateverOrderTheyCameIn) {
@@ -62,4 +86,8 @@ TEST(EndOrder, StepsRunByRankWhateverOrderTheyCameIn) {
 // itself: noted, and taken at the next wait, which ends in order.
 TEST(EndOrder, RunSignalsArmedBeforeTheTerminalStayTheRuns) {
     EXPECT_EXIT(arm_then_open_then_term(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+TEST(EndOrder, AnEndingSignalEndsABlockingKeyRead) {
+    EXPECT_EXIT(arm_then_term_during_a_key_read(), ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
