@@ -36,9 +36,10 @@ set(rp_slow_tests
   Faults.DiskFullAtEveryWriteToAFile
   Faults.KilledThenAMailerWritesNoLineLost
   Faults.EveryFailedCommitIsAWriteFailure
-  Faults.ASetAsideThatFailsIsAWriteFailure)
+  Faults.ASetAsideThatFailsIsAWriteFailure
+  DosListingTest.ASettledDirectoryIsReadAgainOnlyOnceChanged)
 # The names as discovered (a parameterized test carries its parameter).
-foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS)
+foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS test_pc_TESTS)
   foreach(slow IN LISTS rp_slow_tests)
     string(FIND "${t}" "${slow}" at)
     if(at EQUAL 0)
