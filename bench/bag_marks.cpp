@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/board.h"
 #include "bench/figures.h"
 #include "config/config.h"
 #include "editor/editor.h"
@@ -26,59 +26,16 @@
 #include "window/vscreen.h"
 #include "window/window.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int BUSY_FILES = 2000;
+using bench_board::BUSY_FILES;
+
 constexpr int PGDNS = 10, DOWNS = 10;
 constexpr uint16_t KEY_PGDN = 0x5100, KEY_DOWN = 0x5000, KEY_ESC = 0x011B;
 
 std::string g_board;
-
-// Node k of the list: net 1kk, node 2kk.
-void list_node(int k, char *net, char *node) {
-    std::snprintf(net, 4, "1%02d", k);
-    std::snprintf(node, 4, "2%02d", k);
-}
-
-void write_bag(const std::string &name) {
-    std::ofstream(g_board + "/MAILOUT/" + name, std::ios::binary) << "bag\r\n";
-}
-
-// Every other listed node has a bag (a G0 or a B0 one, upper or lower case);
-// the rest of the files are bags for nodes not in the list and the other
-// things a busy outbound holds.
-void fill_mailout() {
-    int n = 0;
-    for (int k = 0; k < 40; k += 2, ++n) {
-        char net[4], node[4], name[16];
-        list_node(k, net, node);
-        std::snprintf(name, sizeof name, "%s%03d%s.%s", k % 4 ? "b0" : "G0", k, node, net);
-        write_bag(name);
-    }
-    for (int i = 0; n < BUSY_FILES; ++i, ++n) {
-        char name[24];
-        if (i % 10 == 9)
-            std::snprintf(name, sizeof name, "%08X.PKT", i);
-        else
-            std::snprintf(name, sizeof name, "%s%03d%03d.%03d", i % 3 ? "G0" : "B0", i % 1000,
-                          500 + i % 499, 600 + i % 397);
-        write_bag(name);
-    }
-}
-
-void make_board(bool busy) {
-    fs::remove_all(g_board);
-    fs::create_directories(g_board + "/GT/KORVALE");
-    fs::create_directories(g_board + "/MAILOUT");
-    fs::create_directories(g_board + "/MAILIN");
-    for (const char *prog : {"MDRIVER.COM", "MDIST.COM", "G_UNPAK.BAT", "ROUTING.BBS"})
-        fs::copy_file(std::string(RP_SOURCE_DIR) + "/demo/GT/" + prog, g_board + "/GT/" + prog);
-    if (busy) fill_mailout();
-}
 
 std::vector<Clock::time_point> g_edits;
 
@@ -99,15 +56,7 @@ struct Figures {
 void session(Figures &f) {
     reset_globals();
     VARS.GTP = g_board + "/GT/";
-    for (int k = 0; k < 40; ++k) {
-        char net[4], node[4];
-        list_node(k, net, node);
-        NODE_ENTRY &e = CONFIG.NODE[k];
-        std::memcpy(e.net, net, 3);
-        std::memcpy(e.node, node, 3);
-        std::memcpy(e.modifiers, "/M           ", 13);
-        e.priority = static_cast<char>('1' + k % 3);
-    }
+    readcfg(1);
     PAGE = 0;
     pc_key_clear();
     g_edits.clear();
@@ -145,10 +94,8 @@ int main() {
     if (!mkdtemp(tmpl)) return 1;
     const std::string busy_board = std::string(tmpl) + "/busy",
                       empty_board = std::string(tmpl) + "/empty";
-    g_board = busy_board;
-    make_board(true);
-    g_board = empty_board;
-    make_board(false);
+    bench_board::make(busy_board, true);
+    bench_board::make(empty_board, false);
     // A board busy for a while: its outbound last changed some seconds ago,
     // so that a listing read now holds until the next change.
     std::this_thread::sleep_for(std::chrono::milliseconds(3200));
@@ -165,7 +112,7 @@ int main() {
             session(b ? busy : empty);
         }
     edit_observer_ = nullptr;
-    fs::remove_all(tmpl);
+    std::filesystem::remove_all(tmpl);
 
     out.show();
     figure("start-up", busy.startup, empty.startup);

@@ -110,7 +110,7 @@ PACKED literal_places(const Fcb &f) {
 struct DOS_LISTING {
     struct NAME {
         PACKED fcb;
-        std::string name; // as found on the host
+        char name[13]; // as found on the host: an 8.3 name is at most 12
         unsigned char type;
     };
     struct KEY {
@@ -173,8 +173,14 @@ void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host)
     if (!d) return;
     ++g_dir_reads;
     Fcb f;
-    while (dirent *e = readdir(d))
-        if (name_fcb(e->d_name, &f)) l.names.push_back({pack(f), e->d_name, e->d_type});
+    while (dirent *e = readdir(d)) {
+        if (!name_fcb(e->d_name, &f)) continue;
+        DOS_LISTING::NAME &n = l.names.emplace_back();
+        n.fcb = pack(f);
+        // name_fcb took it for an 8.3 name: it fits.
+        std::memcpy(n.name, e->d_name, std::strlen(e->d_name) + 1);
+        n.type = e->d_type;
+    }
     closedir(d);
     l.status = 0;
 }
