@@ -111,13 +111,20 @@ int chk_absolute() {
     DosFile DATFILE = open_block();
     std::string lines;
     std::vector<std::string> done;
-    // Read now, after the MDRIVER run that may have sent the bags.
-    DosListing mailout = dos_listing();
-    dos_list(mailout.get(), "\\MAILOUT\\");
+    // Read at the first absolute node, after the MDRIVER run that may have
+    // sent the bags.
+    DosListing mailout;
+    const auto bag_out = [&](const NODE_ENTRY &e) {
+        if (!mailout) {
+            mailout = dos_listing();
+            dos_list(mailout.get(), "\\MAILOUT\\");
+        }
+        return bag_listed(mailout.get(), e.net, e.node);
+    };
     for (int k = 0; k < 40; ++k) {
         const NODE_ENTRY &e = CONFIG.NODE[k];
         if (e.net[0] == ' ' || VARS.USED[k] != 1) continue;
-        if (VARS.ABSOLUTE[k] == 1 && bag_listed(mailout.get(), e.net, e.node)) {
+        if (VARS.ABSOLUTE[k] == 1 && bag_out(e)) {
             lines += run_node_line_text(e);
             ++ABS_NODE;
         } else {
