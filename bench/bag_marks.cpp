@@ -1,8 +1,8 @@
 // The node list's bag marks with a busy MAILOUT (2000 files, most of them
 // bags) against an empty one, in the program itself on a board with 40
-// entries: the editor's start-up to its first edit, a PgDn (a new fill of
-// the page) and a Down (a key that changes nothing on the disk). Medians of
-// sessions that take turns.
+// entries: a PgDn (a new fill of the page) and a Down (a key that changes
+// nothing on the disk). Medians of sessions that take turns; the start-up
+// is measured with the whole program (bench_startup).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,7 +50,7 @@ double ms(Clock::time_point a, Clock::time_point b) {
 }
 
 struct Figures {
-    std::vector<double> startup, pgdn, down;
+    std::vector<double> pgdn, down;
 };
 
 void session(Figures &f) {
@@ -60,13 +60,11 @@ void session(Figures &f) {
     PAGE = 0;
     pc_key_clear();
     g_edits.clear();
-    const Clock::time_point t0 = Clock::now();
     cfg_tag(0);
     if (g_edits.size() != PGDNS + DOWNS + 1) {
         std::fprintf(stderr, "bag marks: the editor did not take the keys\n");
         std::exit(1);
     }
-    f.startup.push_back(ms(t0, g_edits[0]));
     for (size_t i = 1; i < g_edits.size(); ++i)
         (i <= PGDNS ? f.pgdn : f.down).push_back(ms(g_edits[i - 1], g_edits[i]));
     for (WINDOW **pw : {&w1, &w3, &w4, &w5, &w8})
@@ -115,7 +113,6 @@ int main() {
     std::filesystem::remove_all(tmpl);
 
     out.show();
-    figure("start-up", busy.startup, empty.startup);
     figure("PgDn", busy.pgdn, empty.pgdn);
     figure("Down", busy.down, empty.down);
     out.hide();
