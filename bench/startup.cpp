@@ -1,7 +1,9 @@
 // Start-up to the first frame of the editor on a terminal (a pseudo-terminal
 // here, xterm-256color), and the program's peak memory, each side by side
-// with `tput clear`, the least a terminfo program does: medians of runs that
-// take turns.
+// with `tput clear`, the least a terminfo program does; and the start-up
+// with 2000 files in MAILOUT against an empty one. The program starts as a
+// run would, on a board with 40 nodes listed: medians of runs that take
+// turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/board.h"
+
 namespace {
 
 struct Sample {
@@ -24,7 +28,7 @@ struct Sample {
 };
 
 Sample measure(const std::vector<std::string> &args, const std::vector<std::string> &env,
-               const char *marker, const char *keys) {
+               const std::string &cwd, const char *marker, const char *keys) {
     int master = -1;
     winsize ws{};
     ws.ws_row = 25;
@@ -39,6 +43,7 @@ Sample measure(const std::vector<std::string> &args, const std::vector<std::stri
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -77,42 +82,54 @@ std::string which(const char *name) {
     return name;
 }
 
+// The environment of a run on `board`: its GT Power directory, its mail
+// drive, the programs on the PATH, a shell and a home.
+std::vector<std::string> run_env(const std::string &board) {
+    return {"GTPATH=" + board + "/GT/",
+            "RUSHPOLL_DRIVE_C=" + board,
+            "PATH=" + board + "/GT:/usr/bin:/bin",
+            "TERM=xterm-256color",
+            "LANG=C.UTF-8",
+            "HOME=/tmp",
+            "SHELL=/bin/sh"};
+}
+
 } // namespace
 
 int main() {
     char tmpl[] = "/tmp/rushpoll-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
-    const std::string dir = tmpl;
-    const std::vector<std::string> env = {"GTPATH=" + dir + "/", "RUSHPOLL_DRIVE_C=" + dir,
-                                          "TERM=xterm-256color", "LANG=C.UTF-8",
-                                          "PATH=/usr/bin:/bin"};
-    // A first start creates the configuration file (without a terminal it
-    // ends there); the measured starts open the node list.
-    if (std::system(("RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir +
-                     "/ " RP_BINARY " 2>/dev/null </dev/null >/dev/null")
-                        .c_str()) == -1)
-        return 1;
+    const std::string dir = tmpl, empty = dir + "/empty", busy = dir + "/busy";
+    bench_board::make(empty, false);
+    bench_board::make(busy, true);
+    const std::vector<std::string> empty_env = run_env(empty), busy_env = run_env(busy);
     const std::string tput = which("tput");
     const int runs = 41;
-    std::vector<double> ms, ref_ms, kb, ref_kb;
+    std::vector<double> ms, busy_ms, ref_ms, kb, ref_kb;
     for (int i = 0; i < runs; ++i) {
-        const Sample s = measure({RP_BINARY}, env, "Current Config", "\033x");
-        const Sample r = measure({tput, "clear"}, env, "\033[2J", nullptr);
-        if (s.first_ms < 0 || r.first_ms < 0) {
+        const Sample s = measure({RP_BINARY}, empty_env, empty, "Current Config", "\033x");
+        const Sample b = measure({RP_BINARY}, busy_env, busy, "Current Config", "\033x");
+        const Sample r = measure({tput, "clear"}, empty_env, empty, "\033[2J", nullptr);
+        if (s.first_ms < 0 || b.first_ms < 0 || r.first_ms < 0) {
             std::fprintf(stderr, "start-up: no first frame\n");
             return 1;
         }
         ms.push_back(s.first_ms);
+        busy_ms.push_back(b.first_ms);
         ref_ms.push_back(r.first_ms);
         kb.push_back(static_cast<double>(s.maxrss_kb));
         ref_kb.push_back(static_cast<double>(r.maxrss_kb));
     }
     std::filesystem::remove_all(dir);
-    const double t = median(ms), rt = median(ref_ms), m = median(kb), rm = median(ref_kb);
+    const double t = median(ms), bt = median(busy_ms), rt = median(ref_ms), m = median(kb),
+                 rm = median(ref_kb);
     std::printf("start-up to first frame: %.2f x tput clear (goal <= 1.50; %.2f ms against "
                 "%.2f ms)\n",
                 t / rt, t, rt);
     std::printf("peak memory: %.2f x tput clear (goal <= 1.50; %.0f kB against %.0f kB)\n", m / rm,
                 m, rm);
+    std::printf("start-up with %d files in MAILOUT: %.2f x an empty MAILOUT (goal <= 1.20; %.2f ms "
+                "against %.2f ms)\n",
+                bench_board::BUSY_FILES, bt / t, bt, t);
     return 0;
 }

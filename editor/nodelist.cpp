@@ -231,6 +231,8 @@ void ez_config() {
 void shell() {
     hide_window(w1);
     shell_2_dos();
+    // What the shell did to the bags is seen at the next mark.
+    bag_marks_forget();
     cls(black, white);
     display_window(w1, 2, 1, 1);
 }
@@ -337,6 +339,8 @@ void dispatch(STATE &s) {
         load_configuration(s, static_cast<int>((key - ALT_1) >> 8) + 1);
     } else if (key == F2) {
         settings_form();
+        // The form has a shell of its own, and may name another mail drive.
+        bag_marks_forget();
         s.m = 0;
     } else if (key == ENTER) {
         tag(s);
@@ -451,6 +455,7 @@ void leave_editor() {
         if (*pf) free_field_memory(pf);
     free_virtual_screen_memory(&vs1);
     free_virtual_screen_memory(&vs2);
+    bag_marks_forget();
     // The run's message boxes, when they close, give back a blank screen
     // rather than pieces of the editor.
     hide_window(w1);
@@ -496,6 +501,8 @@ int chk_4_bag(FIELD *f, int count) {
 void init_nodes() {
     for (int i = 0; i < NODE_FIELDS; ++i)
         init_field(node_field(i), entry_text(PAGE + i));
+    // One look at the bags for the whole page.
+    bag_marks_look();
     for (int i = 0; i < NODE_FIELDS; ++i)
         chk_4_bag(node_field(i), i);
     for (int i = 0; i < NODE_FIELDS; ++i)

@@ -29,16 +29,42 @@ bool found(const std::string &pattern) {
     return dos_findfirst(pattern, &blk) == 0;
 }
 
-// "\MAILOUT\G0???456.123" for node 456 of net 123, after `prefix`.
-bool bag_for(const std::string &prefix, const char *net, const char *node) {
-    for (const char *kind : {"G0", "B0"}) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%s???%c%c%c.%c%c%c", kind, node[0], node[1], node[2],
-                      net[0], net[1], net[2]);
-        if (found(prefix + "\\MAILOUT\\" + name)) return true;
-    }
+// "G0???456.123" for node 456 of net 123.
+std::string bag_name(const char *kind, const char *net, const char *node) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s???%c%c%c.%c%c%c", kind, node[0], node[1], node[2], net[0],
+                  net[1], net[2]);
+    return name;
+}
+
+// A G0 bag, then a B0 one, in `mailout` ("\MAILOUT\" after a drive or none).
+bool bag_for(const std::string &mailout, const char *net, const char *node) {
+    for (const char *kind : {"G0", "B0"})
+        if (found(mailout + bag_name(kind, net, node))) return true;
     return false;
 }
+
+// The same question answered from a listing of that directory.
+bool bag_listed(DOS_LISTING *l, const char *net, const char *node) {
+    for (const char *kind : {"G0", "B0"})
+        if (dos_list_has(l, bag_name(kind, net, node))) return true;
+    return false;
+}
+
+std::string named_mailout() {
+    return cfg_name(CONFIG.MAIL_DISK, sizeof CONFIG.MAIL_DISK) + ":\\MAILOUT\\";
+}
+
+// A G0 or B0 bag in \MAILIN of the current drive: one read for both.
+bool mail_in() {
+    DosListing mailin = dos_listing();
+    dos_list(mailin.get(), "\\MAILIN\\");
+    return dos_list_has(mailin.get(), "G0*.*") || dos_list_has(mailin.get(), "B0*.*");
+}
+
+// The node list's listing and the directory it was brought up to date for.
+DosListing g_marks;
+std::string g_marks_dir;
 
 } // namespace
 
@@ -48,12 +74,28 @@ void set_mail_drive() {
 }
 
 int bag_waiting(const char *net, const char *node) {
-    return bag_for(cfg_name(CONFIG.MAIL_DISK, sizeof CONFIG.MAIL_DISK) + ":", net, node) ? 1 : 0;
+    return bag_for(named_mailout(), net, node) ? 1 : 0;
+}
+
+void bag_marks_look() {
+    if (!g_marks) g_marks = dos_listing();
+    g_marks_dir = named_mailout();
+    dos_list(g_marks.get(), g_marks_dir);
+}
+
+void bag_marks_forget() {
+    g_marks.reset();
+    g_marks_dir.clear();
 }
 
 int chk_4_bag_node(const char *net, const char *node, int count) {
     if (count < 0 || count >= 40) return 0;
-    BAGAVAIL[count] = net[0] == ' ' ? 0 : static_cast<int16_t>(bag_waiting(net, node));
+    if (net[0] == ' ') {
+        BAGAVAIL[count] = 0;
+        return 0;
+    }
+    if (!g_marks || g_marks_dir != named_mailout()) bag_marks_look();
+    BAGAVAIL[count] = bag_listed(g_marks.get(), net, node) ? 1 : 0;
     return 0;
 }
 
@@ -69,10 +111,20 @@ int chk_absolute() {
     DosFile DATFILE = open_block();
     std::string lines;
     std::vector<std::string> done;
+    // Read at the first absolute node, after the MDRIVER run that may have
+    // sent the bags.
+    DosListing mailout;
+    const auto bag_out = [&](const NODE_ENTRY &e) {
+        if (!mailout) {
+            mailout = dos_listing();
+            dos_list(mailout.get(), "\\MAILOUT\\");
+        }
+        return bag_listed(mailout.get(), e.net, e.node);
+    };
     for (int k = 0; k < 40; ++k) {
         const NODE_ENTRY &e = CONFIG.NODE[k];
         if (e.net[0] == ' ' || VARS.USED[k] != 1) continue;
-        if (VARS.ABSOLUTE[k] == 1 && bag_for("", e.net, e.node)) {
+        if (VARS.ABSOLUTE[k] == 1 && bag_out(e)) {
             lines += run_node_line_text(e);
             ++ABS_NODE;
         } else {
@@ -93,7 +145,7 @@ int run_mdist() {
     set_mail_drive();
     const std::string MDIST = VARS.GTP + cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
     if (!cfg_yes(CONFIG.DO_MDIST)) return 0;
-    if (REC_BAG == 1 || found("\\MAILIN\\G0*.*") || found("\\MAILIN\\B0*.*")) {
+    if (REC_BAG == 1 || mail_in()) {
         const std::string name = cfg_name(CONFIG.MDIST, sizeof CONFIG.MDIST);
         child_label(name);
         const int ret = dos_spawn(MDIST, MDIST, "");

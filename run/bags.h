@@ -7,12 +7,21 @@
 // MDRIVER is to be started again, 1 when the calling is over.
 int chk_absolute();
 // 1 when a G0 or B0 bag for the node (net and node text, three characters
-// each) waits in \MAILOUT of the mail drive, else 0.
+// each) waits in \MAILOUT of the mail drive, else 0: searched now.
 int bag_waiting(const char *net, const char *node);
 // The bag mark of the node list's row `count` (0 to 19) for the node shown
 // there: BAGAVAIL[count] is 1 when a bag waits. A net text that begins with
-// a blank is no node and is not looked up. Always 0.
+// a blank is no node and is not looked up. Always 0. The marks answer from
+// one listing of \MAILOUT of the mail drive, held from one bag_marks_look
+// to the next (the first mark, or a mark for another drive, looks itself),
+// so that a key on the node list reads no directory.
 int chk_4_bag_node(const char *net, const char *node, int count);
+// A new fill of the node list: brings the listing up to date (the directory
+// is read again only when it can have changed since).
+void bag_marks_look();
+// A child program has ended, or the node list is left: the listing goes,
+// and the next mark reads the directory again.
+void bag_marks_forget();
 // Starts MDIST when mail came in during the run or waits in \MAILIN (and
 // DO_MDIST is yes). Always 0; ends the program with 3 when MDIST cannot be
 // started.

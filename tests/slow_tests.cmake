@@ -37,9 +37,10 @@ set(rp_slow_tests
   Faults.KilledThenAMailerWritesNoLineLost
   Faults.EveryFailedCommitIsAWriteFailure
   Faults.ASetAsideThatFailsIsAWriteFailure
-  FacePty.NothingOfASlowKeyIsLeftForTheShell)
+  FacePty.NothingOfASlowKeyIsLeftForTheShell
+  DosListingTest.ASettledDirectoryIsReadAgainOnlyOnceChanged)
 # The names as discovered (a parameterized test carries its parameter).
-foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS test_terminal_TESTS)
+foreach(t IN LISTS test_scenario_TESTS test_dosbox_TESTS test_terminal_TESTS test_pc_TESTS)
   foreach(slow IN LISTS rp_slow_tests)
     string(FIND "${t}" "${slow}" at)
     if(at EQUAL 0)

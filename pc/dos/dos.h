@@ -152,6 +152,29 @@ void dos_findclose(ffblk *blk); // optional: an ffblk holds nothing to free
 // The DOS wildcard rule on 8.3 names, without regard to case.
 bool dos_wildcard_match(const std::string &pattern, const std::string &name);
 
+// One directory's names, read once for many find-first questions (a page
+// of the node list asks for forty bags). dos_list brings the listing up to
+// date with directory `dir` (a DOS path ending in "\", as the directory
+// part of a find-first pattern): the names are read again unless it is the
+// same directory, found at the same host path, with the same inode, size
+// and times as at the last read, and that read came at least three seconds
+// after the directory last changed (a change within the file system
+// clock's tick would not show). 0 when the directory was read, -1 when it
+// could not be (no names). dos_list_has then answers as
+// dos_findfirst(dir + pattern) == 0 would have at that read: the same
+// names, the same rule, ordinary files only (a link is looked at as it is
+// asked).
+struct DOS_LISTING;
+struct DosListingFree {
+    void operator()(DOS_LISTING *l) const;
+};
+using DosListing = std::unique_ptr<DOS_LISTING, DosListingFree>;
+DosListing dos_listing(); // nothing read yet
+int dos_list(DOS_LISTING *l, const std::string &dir);
+bool dos_list_has(DOS_LISTING *l, const std::string &pattern);
+// Directories read so far by find-first searches and listings (for tests).
+long dos_dir_reads_();
+
 // The system's error report: "prefix: <text of errno>" on standard error.
 void dos_perror(const char *prefix);
 

@@ -6,8 +6,12 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <time.h>
 #include <utility>
 
 namespace {
@@ -44,12 +48,13 @@ bool pattern_fcb(const std::string &pattern, Fcb *out) {
     return true;
 }
 
-bool name_fcb(const std::string &name, Fcb *out) {
+bool name_fcb(std::string_view name, Fcb *out) {
     out->fill(' ');
     size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 ||
+        ext.find('.') != std::string_view::npos)
         return false;
     for (char c : name)
         if (c == ' ' || c == '?' || c == '*' || static_cast<unsigned char>(c) < 0x20) return false;
@@ -77,7 +82,163 @@ int report_next(ffblk *blk) {
     return -1;
 }
 
+long g_dir_reads = 0;
+
+// An 8.3 name as two words for comparing: the eight places of the name,
+// then the three of the extension.
+struct PACKED {
+    uint64_t a = 0, b = 0;
+};
+
+PACKED pack(const Fcb &f) {
+    PACKED p;
+    std::memcpy(&p.a, f.data(), 8);
+    std::memcpy(&p.b, f.data() + 8, 3);
+    return p;
+}
+
+// The places of a pattern that must be equal: all bits but where it has "?".
+PACKED literal_places(const Fcb &f) {
+    Fcb m;
+    for (size_t k = 0; k < f.size(); ++k)
+        m[k] = f[k] == '?' ? '\0' : '\xFF';
+    return pack(m);
+}
+
 } // namespace
+
+struct DOS_LISTING {
+    struct NAME {
+        PACKED fcb;
+        char name[13]; // as found on the host: an 8.3 name is at most 12
+        unsigned char type;
+    };
+    struct KEY {
+        uint64_t a, b;
+        uint32_t name; // index into names
+        bool operator<(const KEY &o) const { return a != o.a ? a < o.a : b < o.b; }
+    };
+    std::string dir, host; // as asked, and the host directory read
+    bool read = false;
+    int status = -1;
+    // The directory as it was read, and whether the names can be trusted
+    // while it stays so.
+    struct stat seen {};
+    bool settled = false;
+    std::vector<NAME> names;
+    // The names sorted by the places one pattern shape looks at (a page of
+    // bags asks with one shape), built at the first question of that shape.
+    PACKED keyed_on;
+    bool keyed = false;
+    std::vector<KEY> keys;
+};
+
+namespace {
+
+// A change to a directory gives it a new change time, but only to the
+// precision of the file system's clock (two seconds on some): a listing read
+// within that much of the last change may have missed a later one of the
+// same tick, and is read again next time.
+constexpr long SETTLE_NS = 3'000'000'000L;
+
+long long ns(const timespec &t) {
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+// The directory as it was read: same inode, size, links and times.
+bool unchanged(const DOS_LISTING &l) {
+    struct stat st;
+    if (stat(l.host.c_str(), &st) != 0) return false;
+    const struct stat &o = l.seen;
+    return st.st_dev == o.st_dev && st.st_ino == o.st_ino && st.st_mode == o.st_mode &&
+           st.st_nlink == o.st_nlink && st.st_size == o.st_size &&
+           ns(st.st_mtim) == ns(o.st_mtim) && ns(st.st_ctim) == ns(o.st_ctim);
+}
+
+void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host) {
+    l.dir = dir;
+    l.host = host;
+    l.read = true;
+    l.names.clear();
+    l.keys.clear();
+    l.keyed = false;
+    // Looked at before the names are read, so that a change meanwhile
+    // shows as a newer time.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    l.settled = stat(host.c_str(), &l.seen) == 0 && S_ISDIR(l.seen.st_mode) &&
+                ns(l.seen.st_ctim) < ns(now) - SETTLE_NS;
+    l.status = -1;
+    DIR *d = opendir(host.c_str());
+    if (!d) return;
+    ++g_dir_reads;
+    Fcb f;
+    while (dirent *e = readdir(d)) {
+        if (!name_fcb(e->d_name, &f)) continue;
+        DOS_LISTING::NAME &n = l.names.emplace_back();
+        n.fcb = pack(f);
+        // name_fcb took it for an 8.3 name: it fits.
+        std::memcpy(n.name, e->d_name, std::strlen(e->d_name) + 1);
+        n.type = e->d_type;
+    }
+    closedir(d);
+    l.status = 0;
+}
+
+// What find-first's look at a match would say: an ordinary file, or a link
+// to one.
+bool ordinary(const DOS_LISTING &l, const DOS_LISTING::NAME &n) {
+    if (n.type == DT_REG) return true;
+    if (n.type != DT_LNK && n.type != DT_UNKNOWN) return false;
+    struct stat st;
+    return stat(dos_join_(l.host, n.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void key_names(DOS_LISTING &l, const PACKED &places) {
+    l.keys.clear();
+    l.keys.reserve(l.names.size());
+    for (size_t i = 0; i < l.names.size(); ++i)
+        l.keys.push_back(
+            {l.names[i].fcb.a & places.a, l.names[i].fcb.b & places.b, static_cast<uint32_t>(i)});
+    std::sort(l.keys.begin(), l.keys.end());
+    l.keyed_on = places;
+    l.keyed = true;
+}
+
+} // namespace
+
+void DosListingFree::operator()(DOS_LISTING *l) const {
+    delete l;
+}
+
+DosListing dos_listing() {
+    return DosListing(new DOS_LISTING);
+}
+
+int dos_list(DOS_LISTING *l, const std::string &dir) {
+    const std::string host = dir.empty() ? "." : dos_host_path(dir);
+    if (l->read && l->settled && dir == l->dir && host == l->host && unchanged(*l))
+        return l->status;
+    read_names(*l, dir, host);
+    return l->status;
+}
+
+bool dos_list_has(DOS_LISTING *l, const std::string &pattern) {
+    Fcb p;
+    if (!pattern_fcb(pattern, &p)) return false;
+    const PACKED places = literal_places(p);
+    if (!l->keyed || l->keyed_on.a != places.a || l->keyed_on.b != places.b) key_names(*l, places);
+    const PACKED want = pack(p);
+    const DOS_LISTING::KEY key{want.a & places.a, want.b & places.b, 0};
+    const auto [from, to] = std::equal_range(l->keys.begin(), l->keys.end(), key);
+    for (auto k = from; k != to; ++k)
+        if (ordinary(*l, l->names[k->name])) return true;
+    return false;
+}
+
+long dos_dir_reads_() {
+    return g_dir_reads;
+}
 
 bool dos_wildcard_match(const std::string &pattern, const std::string &name) {
     Fcb p, n;
@@ -98,6 +259,7 @@ int dos_findfirst(const std::string &pattern, ffblk *blk) {
     blk->dir_ = dir_part.empty() ? "." : dos_host_path(dir_part);
 
     if (DIR *d = opendir(blk->dir_.c_str())) {
+        ++g_dir_reads;
         while (dirent *e = readdir(d)) {
             std::string n = e->d_name;
             if (dos_wildcard_match(name_part, n)) blk->rest_.push_back(n);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "editor_fixture.h"
+#include "run/bags.h"
 #include "run/sort.h"
 
 using namespace editor_test;
@@ -496,6 +497,96 @@ TEST_F(NodeList, ShellWithMarkedPrompt) {
     ASSERT_EQ(edits.size(), 2u);
     EXPECT_EQ(edits[1].id, 0);
     EXPECT_EQ(at_edit(1), at_edit(0));
+}
+
+// The bag mark of field i as the screen shows it.
+std::string bag_mark(const SCREEN_IMAGE &s, int i) {
+    return chars(s, 6 + i % 10, i < 10 ? 9 : 39, 3);
+}
+
+// A busy outbound: the marks of both pages are what one search per entry
+// finds, a page's bags come from one read, and a key that changes nothing
+// on the disk reads nothing.
+TEST_F(NodeList, BagMarksOfABusyOutbound) {
+    char net[4], nd[4];
+    const auto address = [&](int k) {
+        std::snprintf(net, sizeof net, "1%02d", k);
+        std::snprintf(nd, sizeof nd, "2%02d", k);
+        return std::string(net) + nd;
+    };
+    for (int i = 0; i < 300; ++i)
+        bag("G0" + std::to_string(100 + i) + "777." + std::to_string(100 + i % 40));
+    for (int k = 0; k < 40; ++k) {
+        node(k, address(k).c_str());
+        const std::string node_net = std::string(nd) + "." + net;
+        switch (k % 6) {
+        case 0: bag("G0ABC" + node_net); break;
+        case 1: bag("b0abc" + node_net); break;
+        case 2: std::filesystem::create_directories(dir / ("MAILOUT/G0DIR" + node_net)); break;
+        case 3: bag("G0ABC" + std::string(net) + "." + nd); break; // net and node swapped
+        case 4: // twins in case, only one of them a file
+            std::filesystem::create_directories(dir / ("MAILOUT/B0QQQ" + node_net));
+            bag("b0qqq" + node_net);
+            break;
+        default: break;
+        }
+    }
+    node(7, " 12034"); // no node: never looked up
+    int16_t want[40];
+    for (int k = 0; k < 40; ++k)
+        want[k] =
+            static_cast<int16_t>(k == 7 ? 0 : bag_waiting(CONFIG.NODE[k].net, CONFIG.NODE[k].node));
+    struct SEEN {
+        int page;
+        int16_t marks[NODE_FIELDS];
+        long reads;
+    };
+    std::vector<SEEN> seen;
+    on_edit = [&](FIELD *) {
+        SEEN s{PAGE, {}, dos_dir_reads_()};
+        std::memcpy(s.marks, BAGAVAIL, sizeof s.marks);
+        seen.push_back(s);
+    };
+    push({DOWN, DOWN, PGDN, DOWN, TAB, PGUP, DOWN, ESC});
+    EXPECT_EQ(cfg_tag(0), 0);
+    ASSERT_EQ(seen.size(), 8u);
+    for (size_t e = 0; e < seen.size(); ++e) {
+        const int page = seen[e].page;
+        EXPECT_EQ(page, e >= 3 && e < 6 ? 20 : 0) << e;
+        for (int i = 0; i < NODE_FIELDS; ++i) {
+            EXPECT_EQ(seen[e].marks[i], want[page + i]) << "edit " << e << " entry " << page + i;
+            EXPECT_EQ(bag_mark(at_edit(static_cast<int>(e)), i),
+                      want[page + i] ? "\xCD\xCD\x10" : "   ")
+                << "edit " << e << " entry " << page + i;
+        }
+        // A fill reads at most once; the other keys read nothing.
+        if (e > 0) {
+            EXPECT_LE(seen[e].reads - seen[e - 1].reads, e == 3 || e == 6 ? 1 : 0) << e;
+        }
+    }
+    EXPECT_EQ(std::count(want, want + 40, 1), 19);
+}
+
+// What a shell or another program puts in the outbound is marked once the
+// shell has ended, and at the next fill of the page.
+TEST_F(NodeList, BagsMadeMeanwhileAreMarked) {
+    const std::string script = dir / "shell.sh";
+    write_file(script, "#!/bin/sh\n: > " + (dir / "MAILOUT/G0ABC456.123") + "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    dos_putenv("COMSPEC=" + script);
+    on_edit = [&](FIELD *) {
+        if (edits.size() == 3) bag("b0abc030.300"); // for 300/030, on the other page
+    };
+    push({ALT_D, DOWN, PGDN, ESC});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(cfg_tag(0), 0);
+    ::testing::internal::GetCapturedStdout();
+    dos_putenv("COMSPEC=");
+    ASSERT_EQ(edits.size(), 4u);
+    EXPECT_EQ(bag_mark(at_edit(1), 0), "   ");
+    // The mark of the field edited after the shell, once that edit is over.
+    EXPECT_EQ(bag_mark(at_edit(2), 0), "\xCD\xCD\x10");
+    EXPECT_EQ(bag_mark(at_edit(3), 0), "\xCD\xCD\x10");
 }
 
 TEST_F(NodeList, AltXEndsWithoutSaving) {

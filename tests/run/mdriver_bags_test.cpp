@@ -205,6 +205,22 @@ TEST(ChkAbsolute, KeyOtherThanEnterEndsTheCalling) {
     EXPECT_EQ(chk_absolute(), 1);
 }
 
+// Each check of the absolute phase reads the outbound as the last MDRIVER
+// run left it, whatever the node list's marks last saw of it.
+TEST(ChkAbsolute, ReadsTheOutboundAfreshEachTime) {
+    Absolute b;
+    b.bag("MAILOUT", "G0ABC456.123");
+    chk_4_bag_node("123", "456", 0);
+    EXPECT_EQ(BAGAVAIL[0], 1);
+    std::filesystem::remove(b.dir / "MAILOUT/G0ABC456.123");
+    EXPECT_EQ(chk_absolute(), 1);
+    b.bag("MAILOUT", "b0abc010.200");
+    pc_key_push(0x1C0D);
+    EXPECT_EQ(chk_absolute(), 0);
+    EXPECT_EQ(b.file("rushpoll.dat").substr(0, 54), dos_text("CALL WINDOWS\n" + b.line("200/010")));
+    bag_marks_forget();
+}
+
 TEST(BagMarks, NamedDrive) {
     RunBoard b;
     b.bag("MAILOUT", "B0QQQ456.123");

@@ -1,0 +1,120 @@
+// A directory read once for many find-first questions: the same answers as
+// one search each, and a new read only when the directory has changed.
+#include "dos_fixture.h"
+#include "pc/dos.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+using DosListingTest = DosTest;
+
+namespace {
+
+bool find_first(const std::string &pattern) {
+    ffblk blk;
+    return dos_findfirst(pattern, &blk) == 0;
+}
+
+} // namespace
+
+// A busy outbound: bags in both cases, twins that differ only in case, names
+// DOS cannot hold, and bag names on things that are not ordinary files.
+TEST_F(DosListingTest, AnswersAsOneSearchEachDoes) {
+    const std::string out = t / "MAILOUT";
+    const auto in = [&](const std::string &name) { return out + "/" + name; };
+    fs::create_directories(out);
+    for (int net = 100; net < 130; ++net)
+        for (int node = 200; node < 230; node += 3) {
+            const std::string nn = std::to_string(node) + "." + std::to_string(net);
+            if ((net + node) % 4 == 0) write_file(in("G0ABC" + nn), "g");
+            if ((net + node) % 4 == 1) write_file(in("b0xyz" + nn), "b");
+            if ((net + node) % 4 == 2) {
+                write_file(in("g0QqQ" + nn), "");
+                write_file(in("G0qQq" + nn), "");
+            }
+            if ((net + node) % 7 == 3) write_file(in("G0ABCD" + nn), ""); // nine places
+            if ((net + node) % 7 == 4) write_file(in("G0ABC" + nn + "0"), "");
+        }
+    fs::create_directories(in("G0DIR201.101"));
+    write_file(in("g0dir201.102"), "");
+    fs::create_directories(in("G0DIR201.102"));
+    fs::create_symlink(in("G0DIR201.101"), in("G0LNK202.101"));
+    fs::create_symlink(in("nowhere"), in("B0LNK203.101"));
+    fs::create_symlink(in("g0dir201.102"), in("B0LNK204.101"));
+    ASSERT_EQ(run_shell("mkfifo '" + in("G0FIF205.101") + "'"), 0);
+    setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
+    dos_setdisk(2);
+
+    std::vector<std::string> patterns = {"G0*.*", "B0*.*",        "*.*",          "*",
+                                         "",      "G0???20?.1?1", "g0???201.10?", "B0LNK*.*"};
+    for (int net = 99; net < 131; ++net)
+        for (int node = 199; node < 231; node += 2)
+            for (const char *kind : {"G0", "b0"})
+                patterns.push_back(std::string(kind) + "???" + std::to_string(node) + "." +
+                                   std::to_string(net));
+    const DosListing l = dos_listing();
+    const long reads = dos_dir_reads_();
+    ASSERT_EQ(dos_list(l.get(), "C:\\mailout\\"), 0);
+    EXPECT_EQ(dos_dir_reads_(), reads + 1);
+    int found = 0;
+    for (const std::string &p : patterns) {
+        const bool has = dos_list_has(l.get(), p);
+        found += has;
+        ASSERT_EQ(has, find_first("C:\\mailout\\" + p)) << p;
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_LT(found, static_cast<int>(patterns.size()) - 100);
+    // The answers for a link are those of its target now.
+    fs::remove(in("g0dir201.102"));
+    EXPECT_FALSE(dos_list_has(l.get(), "B0LNK204.101"));
+}
+
+TEST_F(DosListingTest, ADirectoryJustChangedIsReadEveryTime) {
+    fs::create_directories(t / "MAILOUT");
+    fs::create_directories(t / "MAILIN");
+    setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
+    const DosListing l = dos_listing();
+    ASSERT_EQ(dos_list(l.get(), "C:\\MAILOUT\\"), 0);
+    EXPECT_FALSE(dos_list_has(l.get(), "G0*.*"));
+    write_file(t / "MAILOUT/G0000001.001", "");
+    const long reads = dos_dir_reads_();
+    ASSERT_EQ(dos_list(l.get(), "C:\\MAILOUT\\"), 0);
+    EXPECT_EQ(dos_dir_reads_(), reads + 1);
+    EXPECT_TRUE(dos_list_has(l.get(), "G0*.*"));
+    // Another directory, then one that is not there: no names.
+    ASSERT_EQ(dos_list(l.get(), "C:\\MAILIN\\"), 0);
+    EXPECT_FALSE(dos_list_has(l.get(), "G0*.*"));
+    EXPECT_EQ(dos_list(l.get(), "C:\\NOWHERE\\"), -1);
+    EXPECT_FALSE(dos_list_has(l.get(), "*.*"));
+}
+
+// Waits out the settling time of a directory (slow).
+TEST_F(DosListingTest, ASettledDirectoryIsReadAgainOnlyOnceChanged) {
+    fs::create_directories(t / "MAILOUT");
+    fs::create_directories(t / "other/MAILOUT");
+    write_file(t / "MAILOUT/G0000001.001", "");
+    setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    const DosListing l = dos_listing();
+    const auto look = [&](const std::string &drive) {
+        setenv("RUSHPOLL_DRIVE_C", drive.c_str(), 1);
+        const long reads = dos_dir_reads_();
+        EXPECT_EQ(dos_list(l.get(), "C:\\MAILOUT\\"), 0);
+        return dos_dir_reads_() - reads;
+    };
+    EXPECT_EQ(look(t.path), 1);
+    EXPECT_EQ(look(t.path), 0);
+    // The same DOS directory at another host path (the drive moved).
+    EXPECT_EQ(look(t / "other"), 1);
+    EXPECT_FALSE(dos_list_has(l.get(), "G0*.*"));
+    EXPECT_EQ(look(t.path), 1);
+    EXPECT_EQ(look(t.path), 0);
+    EXPECT_TRUE(dos_list_has(l.get(), "G0*.*"));
+    // A change is seen at the next look, however soon it comes.
+    write_file(t / "MAILOUT/B0000002.002", "");
+    EXPECT_EQ(look(t.path), 1);
+    EXPECT_TRUE(dos_list_has(l.get(), "B0???002.002"));
+}
