@@ -1,7 +1,7 @@
 // A directory read once for many find-first questions: the same answers as
 // one search each, and a new read only when the directory has changed.
 #include "dos_fixture.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 #include <chrono>
 #include <filesystem>
