@@ -520,7 +520,11 @@ int dos_remove(const std::string &path) {
 }
 
 int dos_rename(const std::string &from, const std::string &to) {
-    std::string src = dos_host_path(from), dst = dos_host_path(to);
+    const std::string src = dos_host_path(from), dst = dos_host_path(to);
+    // The kernel refuses an existing name in the same step as the rename;
+    // only a file system that cannot (EINVAL) gets a look first.
+    if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
     struct stat st;
     if (lstat(dst.c_str(), &st) == 0) {
         errno = EEXIST;
