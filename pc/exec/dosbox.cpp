@@ -2,14 +2,15 @@
 // program runs from a generated batch that writes ERRORLEVEL to a file.
 #include "pc/exec/dosbox.h"
 
-#include "pc/exec/child.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_rewrite.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dosbox_helper.h"
 #include "pc/exec/dosbox_text.h"
 #include "pc/exec/host_path.h"
 #include "pc/exec/run_signals.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/host_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -208,14 +209,8 @@ struct LOG_FILE {
     LOG_FILE(const LOG_FILE &) = delete;
     LOG_FILE &operator=(const LOG_FILE &) = delete;
     void line(const std::string &text) const {
-        std::string s = text + "\n";
-        size_t done = 0;
-        while (fd >= 0 && done < s.size()) {
-            ssize_t w = write(fd, s.data() + done, s.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
-            done += static_cast<size_t>(w);
-        }
+        const std::string s = text + "\n";
+        if (fd >= 0) host_write_all(fd, s.data(), s.size());
     }
 };
 
