@@ -3,6 +3,7 @@
 #include "pc/exec/dosbox.h"
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
 #include "pc/dos/dos_rewrite.h"
 #include "pc/exec/child.h"
 #include "pc/exec/dosbox_helper.h"
@@ -10,6 +11,7 @@
 #include "pc/exec/host_path.h"
 #include "pc/exec/run_signals.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/host_dirs.h"
 #include "pc/machine/host_write.h"
 
 #include <algorithm>
@@ -47,27 +49,6 @@ std::string env_text(const char *name) {
     return v ? v : "";
 }
 
-std::string canonical(const std::string &p) {
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(fs::path(p), ec);
-    std::string s = ec ? p : c.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
-}
-
-bool holds(const std::string &root, const std::string &path) {
-    if (root == "/") return path.size() >= 1 && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Text DOSBox's shell would read as something else: redirection, pipes,
 // line ends, quotes (in a MOUNT path).
 bool shell_safe(const std::string &s, bool in_quotes) {
@@ -87,22 +68,22 @@ struct DOS_VIEW {
     }
     void mount(char letter, const std::string &root) {
         if (letter < 'A' || letter > 'Y' || mounted(letter)) return;
-        drives.push_back({letter, canonical(root)});
+        drives.push_back({letter, host_canonical(root)});
     }
     // The DOS path of host directory `host` (absolute) that DOS takes as it
     // is, the shortest where several drives hold it; "" when none does.
     std::string dos_path(const std::string &host) const {
-        const std::string path = canonical(host);
+        const std::string path = host_canonical(host);
         std::string best;
         for (const DRIVE &d : drives) {
-            if (!holds(d.root, path)) continue;
+            if (!host_dir_holds(d.root, path)) continue;
             const std::string rest = d.root == "/" ? path.substr(1) : path.substr(d.root.size());
             std::string out = std::string(1, d.letter) + ":\\";
             for (char c : rest)
                 if (c != '/' || out.back() != '\\') out += c == '/' ? '\\' : c;
             if (out.size() > 3 && out.back() == '\\') out.pop_back();
             if (dos_path_takes(out, true) && (best.empty() || out.size() < best.size()))
-                best = upper(out);
+                best = dos_upper(out);
         }
         return best;
     }
@@ -387,7 +368,7 @@ std::string dosbox_start_check(const std::string &host) {
     if (!conf.empty() && access(conf.c_str(), R_OK) != 0)
         return "RUSHPOLL_DOSBOX_CONF names no readable file: " + conf;
     const std::string file = fs::path(host).filename().string();
-    if (!dos_83(file)) return "DOS cannot name the program " + file;
+    if (!dos_83_name(file)) return "DOS cannot name the program " + file;
     return {};
 }
 
@@ -459,7 +440,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     if (tail.size() > 126 ||
         std::any_of(tail.begin(), tail.end(), [](unsigned char c) { return c < ' ' && c != '\t'; }))
         return refuse("its command tail cannot be given to DOS: " + shown_plain(tail), EINVAL);
-    if (!dos_83(file)) return refuse("DOS cannot name the program " + file, EINVAL);
+    if (!dos_83_name(file)) return refuse("DOS cannot name the program " + file, EINVAL);
 
     // The drives the program knows.
     DOS_VIEW view;
@@ -480,7 +461,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         if (!view.mounted(l)) spare = l;
     if (!spare) return refuse("no drive letter is free for the exit code", EMFILE);
     // The scratch drive is mounted by DOSBox's command line, not by the batch.
-    view.drives.push_back({spare, canonical(scratch.dir)});
+    view.drives.push_back({spare, host_canonical(scratch.dir)});
 
     // GTPATH as DOS can spell it, whichever form it was given in: a
     // directory DOS cannot spell where it is gets a letter of its own.
@@ -503,12 +484,13 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     const std::string dos_cwd = view.reach(cwd);
     if (prog_dir.empty() || dos_cwd.empty())
         return refuse("no drive letter is free for its directory", EMFILE);
-    const std::string program = prog_dir + (prog_dir.back() == '\\' ? "" : "\\") + upper(file);
+    const std::string program = prog_dir + (prog_dir.back() == '\\' ? "" : "\\") + dos_upper(file);
     if (!dos_path_takes(program, false) || !dos_path_takes(dos_cwd, false))
         return refuse("its DOS path is longer than DOS takes: " + program, ENAMETOOLONG);
 
     // A batch file runs in a command interpreter of DOSBox's own.
-    const bool is_batch = upper(file).size() > 4 && upper(file).substr(file.size() - 4) == ".BAT";
+    const bool is_batch =
+        dos_upper(file).size() > 4 && dos_upper(file).substr(file.size() - 4) == ".BAT";
     std::string args = tail;
     if (!args.empty() && args[0] != ' ' && args[0] != '\t') args = " " + args;
     std::string exec_program = program, exec_tail = args;
@@ -525,7 +507,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     size_t used = dos_cwd.size() + exec_program.size() + program.size() + exec_tail.size() + 6;
     auto set_var = [&](const std::string &name, const std::string &value) {
         if (value.empty()) return;
-        const std::string kv = upper(name) + "=" + value;
+        const std::string kv = dos_upper(name) + "=" + value;
         std::string why;
         if (std::any_of(value.begin(), value.end(),
                         [](unsigned char c) { return c < ' ' || c == 127; }))
@@ -533,7 +515,8 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         else if (used + kv.size() + 1 > ARGS_ROOM)
             why = "the DOS environment has no room left for it";
         if (!why.empty()) {
-            const std::string line = upper(name) + " is left out of the DOS environment: " + why;
+            const std::string line =
+                dos_upper(name) + " is left out of the DOS environment: " + why;
             log.line(line);
             std::fprintf(stderr, "Rushpoll: %s: %s\n", host.c_str(), line.c_str());
             return;
@@ -545,7 +528,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     set_var("GTPATH", dos_gtpath);
     set_var("PROMPT", env_text("PROMPT"));
     for (const std::string &name : names_in(env_text("RUSHPOLL_DOS_ENV")))
-        if (upper(name) != "GTPATH" && upper(name) != "PROMPT")
+        if (dos_upper(name) != "GTPATH" && dos_upper(name) != "PROMPT")
             set_var(name, env_text(name.c_str()));
 
     std::string bat = "@ECHO OFF\r\nZ:\r\n";
@@ -617,7 +600,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     auto failed = [&](const std::string &why, int err) {
         refuse(why, err);
         const std::vector<std::string> shown = dosbox_screen_tail(5);
-        if (!shown.empty()) transcript_text(upper(file) + " left on the DOS screen:\n");
+        if (!shown.empty()) transcript_text(dos_upper(file) + " left on the DOS screen:\n");
         for (const std::string &row : shown)
             transcript_text(row + "\n");
         return -1;

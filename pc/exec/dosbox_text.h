@@ -8,11 +8,8 @@
 // The longest path DOS takes after "X:" ("\GT\MDRIVER.COM").
 constexpr std::size_t DOS_PATH_MAX = 64;
 
-// A name DOS can hold as it is: 1-8 characters, at most one dot and 1-3
-// after it, no blank, control character or character DOS reserves.
-bool dos_83(const std::string &name);
 // Whether DOS takes `path` ("C:\", "C:\GT\MDRIVER.COM") as it is: a drive
-// letter, "\" and 8.3 names, at most DOS_PATH_MAX characters after the
+// letter, "\" and 8.3 names (dos_83_name), at most DOS_PATH_MAX characters after the
 // drive. A directory (`dir`) must leave room for "\" and a 12-character
 // name in it.
 bool dos_path_takes(const std::string &path, bool dir);

@@ -18,7 +18,7 @@ TEST(DosboxText, PathsDosTakes) {
         {"C:\\GT POWER", true, false},
         {"C:\\GTPOWERBOARD", true, false},
         {"C:\\GT\\A.B.C", false, false},
-        {"C:\\GT\\NAME.", false, false},
+        {"C:\\GT\\NAME.", false, true}, // DOS reads it as NAME
         {"C:\\GT\\\\X", true, false},
         // 64 after the drive at most; a directory leaves room for a name.
         {five, true, true},
