@@ -589,7 +589,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         keep_screen(log);
     }
     const std::string res = read_small_file(scratch.dir + "/" + HELPER_RESULT);
-    const DOS_START started = dosbox_start_result(res.substr(0, res.find('\r')));
+    const DOS_START started = dosbox_start_result(res);
     if (started.kind == 'R') {
         const std::string code = std::to_string(started.code);
         log.line("exit code " + code);

@@ -140,14 +140,6 @@ void term_rescue_restore() {
     }
 }
 
-bool term_rescue_armed() {
-    return g_armed != 0;
-}
-
-void term_rescue_replay_stderr() {
-    replay();
-}
-
 void term_signals_install(int wake_fd) {
     g_wake = wake_fd;
     if (g_installed) return;
