@@ -22,6 +22,14 @@ bool dos_path_takes(const std::string &path, bool dir) {
     return true;
 }
 
+bool dosbox_shell_safe(const std::string &s, bool in_quotes) {
+    for (unsigned char c : s) {
+        if (c < ' ' || c == '<' || c == '>' || c == '|') return false;
+        if (in_quotes && c == '"') return false;
+    }
+    return true;
+}
+
 std::string batch_quoted(const std::string &s) {
     std::string out;
     for (char c : s) {

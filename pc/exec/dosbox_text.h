@@ -14,6 +14,9 @@ constexpr std::size_t DOS_PATH_MAX = 64;
 // name in it.
 bool dos_path_takes(const std::string &path, bool dir);
 
+// Whether DOSBox's shell reads `s` as it is: no redirection, pipe or line
+// end, and no quote `in_quotes` (a MOUNT path).
+bool dosbox_shell_safe(const std::string &s, bool in_quotes);
 // `s` as a batch file must spell it to mean `s`: every "%" doubled.
 std::string batch_quoted(const std::string &s);
 
