@@ -5,20 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "config/cnf_text.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "messages/messages.h"
-#include "pc/machine/bios.h"
-#include "pc/exec/child.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_lock.h"
 #include "pc/dos/dos_rewrite.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dosbox.h"
 #include "pc/face/face.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/bios.h"
 #include "run/address.h"
 #include "run/netlog.h"
 #include "run/plan.h"
@@ -349,8 +350,12 @@ bool any_tagged_node() {
     return false;
 }
 
-int rushpoll_main(int argc, char **argv) {
-    bool planning = false;
+namespace {
+
+// The options that end the start at once (help, version, --export,
+// --import, an unknown option) and the checks made before anything is read
+// or written: the exit code, or nothing to go on (*planning for --plan).
+std::optional<int> first_options(int argc, char **argv, bool *planning) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (help_asked(arg)) {
@@ -374,7 +379,7 @@ int rushpoll_main(int argc, char **argv) {
             return cnf_import_write(image);
         }
         if (std::strcmp(arg, "--plan") == 0) {
-            planning = true;
+            *planning = true;
             continue;
         }
         if (std::strncmp(arg, "--", 2) == 0) {
@@ -404,22 +409,20 @@ int rushpoll_main(int argc, char **argv) {
                    stderr);
         return 9;
     }
-    pc_machine_init();
-    // A plan shows nothing on the terminal and writes no log.
-    if (!planning) {
-        face_init();
-        transcript_open_log();
-    }
+    return std::nullopt;
+}
 
-    START_STATE st;
+// The GT Power directory found and locked (a plan changes nothing, so it
+// may look while a run works), the configuration read as the run reads it
+// (a plan writes nothing) and the command line applied: readcfg's result,
+// *cnf_size the file's size before.
+int read_configuration(int argc, char **argv, bool planning, START_STATE *st, long *cnf_size) {
     gettime(&start);
     get_gtpath();
     check_gtpath_dir();
-    // A plan changes nothing, so it may look while a run works.
     if (!planning) lock_gt_directory();
-    // A plan reads the configuration as the run does, writing nothing.
     cfg_read_only(planning);
-    const long cnf_size = cfg_file_size();
+    *cnf_size = cfg_file_size();
     if (const std::string note = cfg_short_note(); !note.empty()) {
         if (planning) {
             std::printf("%s\n", note.c_str());
@@ -428,16 +431,33 @@ int rushpoll_main(int argc, char **argv) {
             transcript_log(note);
         }
     }
-    if (planning) plan_config_notes(cnf_size);
-    int ret = readcfg(1);
+    if (planning) plan_config_notes(*cnf_size);
+    const int ret = readcfg(1);
     if (ret == 1 && !planning) writecfg(255);
-    if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
+    if (argc > 1 && ret == 0) apply_arguments(argc, argv, st);
     // Over a file just created the arguments are not applied: none tags.
     for (int i = 1; ret == 1 && i < argc; ++i)
         if (!option_is(argv[i], "/C") && !option_is(argv[i], "/NC") && !option_is(argv[i], "/T:") &&
             node_argument(argv[i]))
-            ++st.NODE_ARGS;
+            ++st->NODE_ARGS;
+    return ret;
+}
 
+} // namespace
+
+int rushpoll_main(int argc, char **argv) {
+    bool planning = false;
+    if (const std::optional<int> end = first_options(argc, argv, &planning)) return *end;
+    pc_machine_init();
+    // A plan shows nothing on the terminal and writes no log.
+    if (!planning) {
+        face_init();
+        transcript_open_log();
+    }
+
+    START_STATE st;
+    long cnf_size = 0;
+    int ret = read_configuration(argc, argv, planning, &st, &cnf_size);
     // TOT_TAG counts tag events; a run needs a tagged entry that is a node.
     const bool run = TOT_TAG != 0 && any_tagged_node();
     if (!run && st.AUTOMATED != 1 && st.NODE_ARGS > 0) nothing_to_call(ret == 1 && cnf_size > 0);
