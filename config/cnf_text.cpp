@@ -223,91 +223,89 @@ struct PARSED_CFG {
     bool node[40] = {};
 };
 
+bool version_line(const std::vector<TOKEN> &t, PARSED_CFG *p, std::string *what) {
+    long v;
+    if (t.size() != 2 || !number(t[1].bytes, -32768, 32767, &v)) {
+        *what = "version needs one number from -32768 to 32767";
+        return false;
+    }
+    if (p->version) {
+        *what = "version is given twice";
+        return false;
+    }
+    p->version = true;
+    p->cfg.version = static_cast<int16_t>(v);
+    return true;
+}
+
+// The line of setting SETTINGS[s].
+bool setting_line(const std::vector<TOKEN> &t, int s, PARSED_CFG *p, std::string *what) {
+    const FIELD_SPEC &f = SETTINGS[s];
+    if (t.size() != 2) {
+        *what = std::string(f.name) + " needs one value";
+        return false;
+    }
+    if (t[1].bytes.size() > f.size) {
+        *what = std::string(f.name) + " holds at most " + std::to_string(f.size) + " bytes";
+        return false;
+    }
+    if (p->setting[s]) {
+        *what = std::string(f.name) + " is given twice";
+        return false;
+    }
+    p->setting[s] = true;
+    char *base = reinterpret_cast<char *>(&p->cfg);
+    std::memset(base + f.offset, 0, f.size);
+    std::memcpy(base + f.offset, t[1].bytes.data(), t[1].bytes.size());
+    return true;
+}
+
+// What is wrong with a node line's fields ("" when nothing), as the
+// editor's fields take them; *k its number.
+std::string node_mistake(const std::vector<TOKEN> &t, long *k) {
+    if (t.size() < 5 || t.size() > 6)
+        return "node needs its number, net/node, call modifiers and priority";
+    if (!number(t[1].bytes, 1, 40, k)) return "a node number is 1 to 40";
+    const std::string &key = t[2].bytes;
+    if (key.size() != 7 || key[3] != '/')
+        return "net/node must be three characters, \"/\" and three characters, as in 123/045";
+    if (t[3].bytes.size() > 13) return "call modifiers hold at most 13 characters";
+    if (t[4].bytes.size() != 1) return "a priority is one character";
+    // As the editor's field takes it ("%1[1-9 ]c").
+    if (const char pri = t[4].bytes[0]; pri != ' ' && (pri < '1' || pri > '9'))
+        return "a priority is 1 to 9, or \" \" for none";
+    if (t.size() == 6 && t[5].bytes.size() != 2) return "the end of a node entry is two bytes";
+    return {};
+}
+
+bool node_line(const std::vector<TOKEN> &t, PARSED_CFG *p, std::string *what) {
+    long k = 0;
+    *what = node_mistake(t, &k);
+    if (!what->empty()) return false;
+    if (p->node[k - 1]) {
+        *what = "node " + std::to_string(k) + " is given twice";
+        return false;
+    }
+    p->node[k - 1] = true;
+    const std::string &key = t[2].bytes;
+    NODE_ENTRY &e = p->cfg.NODE[k - 1];
+    std::memcpy(e.net, key.data(), 3);
+    std::memcpy(e.node, key.data() + 4, 3);
+    std::memset(e.modifiers, ' ', sizeof e.modifiers); // as the editor fills it
+    std::memcpy(e.modifiers, t[3].bytes.data(), t[3].bytes.size());
+    e.priority = t[4].bytes[0];
+    e.nul = t.size() == 6 ? t[5].bytes[0] : '\0';
+    e.spare = t.size() == 6 ? t[5].bytes[1] : '\0';
+    return true;
+}
+
 // One line that belongs to configuration `p`.
 bool config_line(const std::vector<TOKEN> &t, PARSED_CFG *p, std::string *what) {
-    char *base = reinterpret_cast<char *>(&p->cfg);
     const std::string &kw = t[0].bytes;
-    if (same_word(kw, "version")) {
-        long v;
-        if (t.size() != 2 || !number(t[1].bytes, -32768, 32767, &v)) {
-            *what = "version needs one number from -32768 to 32767";
-            return false;
-        }
-        if (p->version) {
-            *what = "version is given twice";
-            return false;
-        }
-        p->version = true;
-        p->cfg.version = static_cast<int16_t>(v);
-        return true;
-    }
-    for (int s = 0; s < N_SETTINGS; ++s) {
-        const FIELD_SPEC &f = SETTINGS[s];
-        if (!same_word(kw, f.name)) continue;
-        if (t.size() != 2) {
-            *what = std::string(f.name) + " needs one value";
-            return false;
-        }
-        if (t[1].bytes.size() > f.size) {
-            *what = std::string(f.name) + " holds at most " + std::to_string(f.size) + " bytes";
-            return false;
-        }
-        if (p->setting[s]) {
-            *what = std::string(f.name) + " is given twice";
-            return false;
-        }
-        p->setting[s] = true;
-        std::memset(base + f.offset, 0, f.size);
-        std::memcpy(base + f.offset, t[1].bytes.data(), t[1].bytes.size());
-        return true;
-    }
-    if (same_word(kw, "node")) {
-        long k;
-        if (t.size() < 5 || t.size() > 6) {
-            *what = "node needs its number, net/node, call modifiers and priority";
-            return false;
-        }
-        if (!number(t[1].bytes, 1, 40, &k)) {
-            *what = "a node number is 1 to 40";
-            return false;
-        }
-        const std::string &key = t[2].bytes;
-        if (key.size() != 7 || key[3] != '/') {
-            *what = "net/node must be three characters, \"/\" and three characters, as in 123/045";
-            return false;
-        }
-        if (t[3].bytes.size() > 13) {
-            *what = "call modifiers hold at most 13 characters";
-            return false;
-        }
-        if (t[4].bytes.size() != 1) {
-            *what = "a priority is one character";
-            return false;
-        }
-        // As the editor's field takes it ("%1[1-9 ]c").
-        if (const char pri = t[4].bytes[0]; pri != ' ' && (pri < '1' || pri > '9')) {
-            *what = "a priority is 1 to 9, or \" \" for none";
-            return false;
-        }
-        if (t.size() == 6 && t[5].bytes.size() != 2) {
-            *what = "the end of a node entry is two bytes";
-            return false;
-        }
-        if (p->node[k - 1]) {
-            *what = "node " + std::to_string(k) + " is given twice";
-            return false;
-        }
-        p->node[k - 1] = true;
-        NODE_ENTRY &e = p->cfg.NODE[k - 1];
-        std::memcpy(e.net, key.data(), 3);
-        std::memcpy(e.node, key.data() + 4, 3);
-        std::memset(e.modifiers, ' ', sizeof e.modifiers); // as the editor fills it
-        std::memcpy(e.modifiers, t[3].bytes.data(), t[3].bytes.size());
-        e.priority = t[4].bytes[0];
-        e.nul = t.size() == 6 ? t[5].bytes[0] : '\0';
-        e.spare = t.size() == 6 ? t[5].bytes[1] : '\0';
-        return true;
-    }
+    if (same_word(kw, "version")) return version_line(t, p, what);
+    for (int s = 0; s < N_SETTINGS; ++s)
+        if (same_word(kw, SETTINGS[s].name)) return setting_line(t, s, p, what);
+    if (same_word(kw, "node")) return node_line(t, p, what);
     *what = "unknown word \"" + kw + "\"";
     return false;
 }
