@@ -105,7 +105,7 @@ int tag_node(const char *arg) {
     return tagged;
 }
 
-void set_ending_time(const char *arg, START_STATE *st) {
+void set_ending_time(const char *arg, StartState *st) {
     int hr = VARS.e_hr, min = VARS.e_min;
     const int read = std::sscanf(arg + 3, "%2d:%2d", &hr, &min);
     // The run uses what was read, as ever; the sysop hears of a time that
@@ -122,7 +122,7 @@ void set_ending_time(const char *arg, START_STATE *st) {
     }
 }
 
-void tag_every_node(START_STATE *st) {
+void tag_every_node(StartState *st) {
     cfg_tag(2);
     info_window(7);
     st->AUTOMATED = 1;
@@ -222,7 +222,7 @@ void plan_config_notes(long size) {
 
 // No run: the editor would open, and without a terminal the start ends
 // there (6), as the run would.
-int plan_no_run(const START_STATE &st) {
+int plan_no_run(const StartState &st) {
     if (st.AUTOMATED == 1) {
         std::printf("Every configured node was reached today: no run\n");
         return 0;
@@ -255,7 +255,7 @@ void lock_gt_directory() {
             cannot_lock(dir + "\\RUSHPOLL.LCK", "the directory " + dos_host_path(dir) +
                                                     " cannot be made: " + std::strerror(e));
     }
-    DOS_LOCK_HOLDER holder;
+    DosLockHolder holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
     if (locked < 0) cannot_lock(dir + "\\RUSHPOLL.LCK", dos_lock_failure());
     // Alone here: what a killed save of the configuration left goes, and
@@ -325,7 +325,7 @@ std::string argument_mistake(const char *arg) {
     return "";
 }
 
-void apply_arguments(int argc, char **argv, START_STATE *st) {
+void apply_arguments(int argc, char **argv, StartState *st) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strncmp(arg, "--", 2) == 0) continue; // taken before
@@ -416,7 +416,7 @@ std::optional<int> first_options(int argc, char **argv, bool *planning) {
 // may look while a run works), the configuration read as the run reads it
 // (a plan writes nothing) and the command line applied: readcfg's result,
 // *cnf_size the file's size before.
-int read_configuration(int argc, char **argv, bool planning, START_STATE *st, long *cnf_size) {
+int read_configuration(int argc, char **argv, bool planning, StartState *st, long *cnf_size) {
     gettime(&start);
     get_gtpath();
     check_gtpath_dir();
@@ -455,7 +455,7 @@ int rushpoll_main(int argc, char **argv) {
         transcript_open_log();
     }
 
-    START_STATE st;
+    StartState st;
     long cnf_size = 0;
     int ret = read_configuration(argc, argv, planning, &st, &cnf_size);
     // TOT_TAG counts tag events; a run needs a tagged entry that is a node.

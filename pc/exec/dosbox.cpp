@@ -73,22 +73,22 @@ std::string scratch_base() {
 // The private directory DOSBox sees as one more drive; gone with it. Its
 // name carries the owner's process id, so that what a killed run left can
 // be told from a directory in use.
-struct SCRATCH {
+struct ScratchDir {
     std::string dir;
-    SCRATCH() {
+    ScratchDir() {
         std::string templ =
             scratch_base() + "/" + SCRATCH_PREFIX + std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buf(templ.begin(), templ.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data())) dir = buf.data();
     }
-    ~SCRATCH() {
+    ~ScratchDir() {
         if (dir.empty()) return;
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    SCRATCH(const SCRATCH &) = delete;
-    SCRATCH &operator=(const SCRATCH &) = delete;
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
 };
 
 } // namespace
@@ -107,21 +107,21 @@ int dosbox_log_open(const std::string &host, bool anew) {
 
 namespace {
 
-struct LOG_FILE {
+struct DosboxLog {
     int fd = -1;
     bool link = false; // a symbolic link stood in its place
-    LOG_FILE() {
+    DosboxLog() {
         const std::string path = dosbox_log_path();
         fd = dosbox_log_open(path, !g_log_started);
         link = fd < 0 && errno == ELOOP;
         if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
         g_log_started = true;
     }
-    ~LOG_FILE() {
+    ~DosboxLog() {
         if (fd >= 0) close(fd);
     }
-    LOG_FILE(const LOG_FILE &) = delete;
-    LOG_FILE &operator=(const LOG_FILE &) = delete;
+    DosboxLog(const DosboxLog &) = delete;
+    DosboxLog &operator=(const DosboxLog &) = delete;
     void line(const std::string &text) const {
         const std::string s = text + "\n";
         if (fd >= 0) host_write_all(fd, s.data(), s.size());
@@ -245,7 +245,7 @@ std::string clock_text() {
 
 // GTPATH\RUSHPOLL.SCR gets the screen as text, RUSHPOLL.DBX its rows that
 // show anything.
-void keep_screen(const LOG_FILE &log) {
+void keep_screen(const DosboxLog &log) {
     if (dosbox_log_path() == "/dev/null") return;
     std::string text;
     for (const std::string &row : g_screen)
@@ -295,7 +295,7 @@ DosboxSetting setting(const std::string &host, const std::string &tail, const st
 
 // A start that could not be made or came to nothing: said in DOSBox's log
 // and on standard error.
-int refused(const LOG_FILE &log, const std::string &host, const std::string &why, int err) {
+int refused(const DosboxLog &log, const std::string &host, const std::string &why, int err) {
     log.line(why);
     cannot_start(host, why + " (see " + dosbox_log_path() + ")", err);
     return -1;
@@ -304,7 +304,7 @@ int refused(const LOG_FILE &log, const std::string &host, const std::string &why
 // What became of a start that DOSBox ran (`ended` as child_run gives it):
 // the program's exit code, 128 + the signal that ended it, or -1 when it
 // did not run, with DOS's reason and what it left on the screen.
-int outcome(const LOG_FILE &log, const std::string &host, const DosboxPlan &plan,
+int outcome(const DosboxLog &log, const std::string &host, const DosboxPlan &plan,
             const std::string &scratch, int ended) {
     const std::string cells = read_small_file(scratch + "/" + HELPER_SCREEN);
     if (!cells.empty()) {
@@ -312,7 +312,7 @@ int outcome(const LOG_FILE &log, const std::string &host, const DosboxPlan &plan
         keep_screen(log);
     }
     const std::string res = read_small_file(scratch + "/" + HELPER_RESULT);
-    const DOS_START started = dosbox_start_result(res);
+    const DosStart started = dosbox_start_result(res);
     if (started.kind == 'R') {
         const std::string code = std::to_string(started.code);
         log.line("exit code " + code);
@@ -419,7 +419,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         return -1;
     }
 
-    LOG_FILE log;
+    DosboxLog log;
     log.line("== " + clock_text() + " " + host + tail);
     if (const int n = dosbox_remove_stale())
         log.line("removed " + std::to_string(n) + " scratch director" + (n == 1 ? "y" : "ies") +
@@ -441,7 +441,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         return refuse("its command tail cannot be given to DOS: " + shown_plain(tail), EINVAL);
     if (!dos_83_name(file)) return refuse("DOS cannot name the program " + file, EINVAL);
 
-    SCRATCH scratch;
+    ScratchDir scratch;
     if (scratch.dir.empty())
         return refuse("no temporary directory: " + std::string(std::strerror(errno)), errno);
     const DosboxPlan plan = dosbox_plan(setting(host, tail, dosbox, conf, scratch.dir));
@@ -454,7 +454,7 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         if (!write_text_file(scratch.dir + "/" + name, bytes))
             return refuse("cannot write in " + scratch.dir + ": " + std::strerror(errno), errno);
     const std::vector<std::string> dosbox_env = dosbox_environment();
-    CHILD_IO io;
+    ChildIo io;
     io.out_fd = log.fd;
     io.env = &dosbox_env;
     const off_t log_before = lseek(log.fd, 0, SEEK_END);

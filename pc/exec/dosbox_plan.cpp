@@ -19,17 +19,17 @@ const char *const HELPER_ARGS = "RUSHRUN.ARG";
 // Room the helper leaves for its argument file.
 const size_t ARGS_ROOM = 4000;
 
-struct DRIVE {
+struct DosDrive {
     char letter;
     std::string root; // canonical host directory
 };
 
-struct DOS_VIEW {
-    std::vector<DRIVE> drives;
+struct DosView {
+    std::vector<DosDrive> drives;
 
     bool mounted(char letter) const {
         return std::any_of(drives.begin(), drives.end(),
-                           [&](const DRIVE &d) { return d.letter == letter; });
+                           [&](const DosDrive &d) { return d.letter == letter; });
     }
     void mount(char letter, const std::string &root) {
         if (letter < 'A' || letter > 'Y' || mounted(letter)) return;
@@ -40,7 +40,7 @@ struct DOS_VIEW {
     std::string dos_path(const std::string &host) const {
         const std::string path = host_canonical(host);
         std::string best;
-        for (const DRIVE &d : drives) {
+        for (const DosDrive &d : drives) {
             if (!host_dir_holds(d.root, path)) continue;
             const std::string rest = d.root == "/" ? path.substr(1) : path.substr(d.root.size());
             std::string out = std::string(1, d.letter) + ":\\";
@@ -75,7 +75,7 @@ DosboxPlan refused(DosboxPlan p, const std::string &why, int err) {
 // GTPATH as DOS can spell it, whichever form it was given in: a directory
 // DOS cannot spell where it is gets a letter of its own. False when no
 // letter is left for it.
-bool dos_gtpath_of(const DosboxSetting &s, DOS_VIEW &view, std::string *out) {
+bool dos_gtpath_of(const DosboxSetting &s, DosView &view, std::string *out) {
     const std::string &gtpath = s.gtpath;
     std::string as_given = gtpath;
     std::replace(as_given.begin(), as_given.end(), '/', '\\');
@@ -136,7 +136,7 @@ int dosbox_drive_letter(const std::string &dos_path) {
 DosboxPlan dosbox_plan(const DosboxSetting &s) {
     DosboxPlan p;
     const std::string file = std::filesystem::path(s.host).filename().string();
-    DOS_VIEW view;
+    DosView view;
     for (const auto &[letter, root] : s.drives)
         view.mount(letter, root);
     char spare = 0;
@@ -174,7 +174,7 @@ DosboxPlan dosbox_plan(const DosboxSetting &s) {
         p.dos_cwd.size() + exec_program.size() + p.program.size() + exec_tail.size() + 6, &p);
 
     std::string bat = "@ECHO OFF\r\nZ:\r\n";
-    for (const DRIVE &d : view.drives) {
+    for (const DosDrive &d : view.drives) {
         if (d.letter == spare) continue;
         if (!dosbox_shell_safe(d.root, true))
             return refused(p, "DOSBox cannot mount " + d.root, EINVAL);

@@ -52,8 +52,8 @@ std::string dosbox_helper_args(const std::string &dir, const std::string &progra
     return a;
 }
 
-DOS_START dosbox_start_result(const std::string &line) {
-    DOS_START r;
+DosStart dosbox_start_result(const std::string &line) {
+    DosStart r;
     if (line.size() < 3 || !std::strchr("RECA", line[0]) || line[1] != ' ') return r;
     size_t i = 2;
     int code = 0;
@@ -66,7 +66,7 @@ DOS_START dosbox_start_result(const std::string &line) {
     return r;
 }
 
-std::string dosbox_start_reason(const DOS_START &r, const std::string &program,
+std::string dosbox_start_reason(const DosStart &r, const std::string &program,
                                 const std::string &dir) {
     const std::string n = std::to_string(r.code);
     switch (r.kind) {

@@ -32,14 +32,14 @@ std::string dosbox_helper_args(const std::string &dir, const std::string &progra
 // is its exit code), 'E' (DOS could not start it: `code` is DOS's error),
 // 'C' (the directory could not be made current), 'A' (its arguments did
 // not reach it); 0 when the line says nothing of the kind.
-struct DOS_START {
+struct DosStart {
     char kind = 0;
     int code = 0;
 };
-DOS_START dosbox_start_result(const std::string &line);
+DosStart dosbox_start_result(const std::string &line);
 // Why a start of `program` that came back as `r` (not 'R') did not run, as
 // a sysop reads it ("DOS could not load it (not enough memory)", ...).
-std::string dosbox_start_reason(const DOS_START &r, const std::string &program,
+std::string dosbox_start_reason(const DosStart &r, const std::string &program,
                                 const std::string &dir);
 
 // The rows of an 80 x 25 text page (`cells`: character and attribute byte

@@ -19,7 +19,7 @@ std::string g_partial; // console text after the last LF
 std::string g_last;    // the last line taken
 std::string g_before;  // the one before it
 
-struct LOG {
+struct LogFile {
     int fd = -1;
     bool opened = false; // transcript_open_log ran
     std::string name;
@@ -27,7 +27,7 @@ struct LOG {
     bool warned = false; // of a full log
     bool torn = false;   // a line got in only in part: the next starts afresh
 };
-LOG g_log;
+LogFile g_log;
 
 // A write that never stops the run: false when it failed. A reader that
 // has gone (rushpoll | head, a log FIFO) gives EPIPE: SIGPIPE is ignored

@@ -63,7 +63,7 @@ TEST(DosboxText, ResultLines) {
         {"Q 1", 0, 0, "DOSBox ended without its exit code"},
     };
     for (const Case &c : cases) {
-        const DOS_START r = dosbox_start_result(c.line);
+        const DosStart r = dosbox_start_result(c.line);
         EXPECT_EQ(r.kind, c.kind) << c.line;
         EXPECT_EQ(r.code, c.code) << c.line;
         if (r.kind != 'R') {
