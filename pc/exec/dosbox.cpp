@@ -11,7 +11,6 @@
 #include "pc/exec/host_path.h"
 #include "pc/exec/run_signals.h"
 #include "pc/face/transcript.h"
-#include "pc/machine/host_dirs.h"
 #include "pc/machine/host_write.h"
 
 #include <algorithm>
