@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pc/exec/child.h"
 #include "pc/dos/dos.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dos_exec.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ int main() {
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    CHILD_IO io;
+    ChildIo io;
     io.out_fd = null_fd;
     io.env = &env;
     const std::vector<std::string> bare = {dosbox, "-conf", dir + "/EMPTY.CNF", "-c", "exit"};

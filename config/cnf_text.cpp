@@ -22,13 +22,13 @@
 
 namespace {
 
-struct FIELD_SPEC {
+struct FieldSpec {
     const char *name;
     size_t offset;
     size_t size;
 };
 
-constexpr FIELD_SPEC SETTINGS[] = {
+constexpr FieldSpec SETTINGS[] = {
     {"RTE_NAME", offsetof(CRASH_CFG, RTE_NAME), sizeof CRASH_CFG::RTE_NAME},
     {"MAIL_DISK", offsetof(CRASH_CFG, MAIL_DISK), sizeof CRASH_CFG::MAIL_DISK},
     {"DSZ_TYPE", offsetof(CRASH_CFG, DSZ_TYPE), sizeof CRASH_CFG::DSZ_TYPE},
@@ -89,7 +89,7 @@ void put_config(std::string *out, int n, const CRASH_CFG &c) {
     const char *base = reinterpret_cast<const char *>(&c);
     *out += "\nconfiguration " + std::to_string(n) + "\n";
     *out += "version " + std::to_string(c.version) + "\n";
-    for (const FIELD_SPEC &f : SETTINGS) {
+    for (const FieldSpec &f : SETTINGS) {
         size_t len = f.size;
         while (len > 0 && base[f.offset + len - 1] == '\0')
             --len;
@@ -108,12 +108,12 @@ void put_config(std::string *out, int n, const CRASH_CFG &c) {
 
 // --- reading back ---
 
-struct TOKEN {
+struct Token {
     std::string bytes;
 };
 
 // Splits one line into words and quoted values; false with *what set.
-bool split(const std::string &line, std::vector<TOKEN> *tokens, std::string *what) {
+bool split(const std::string &line, std::vector<Token> *tokens, std::string *what) {
     auto hexval = [](char h) {
         if (h >= '0' && h <= '9') return h - '0';
         if (h >= 'a' && h <= 'f') return h - 'a' + 10;
@@ -136,7 +136,7 @@ bool split(const std::string &line, std::vector<TOKEN> *tokens, std::string *wha
             ++i;
             continue;
         }
-        TOKEN t;
+        Token t;
         if (line[i] == '"') {
             ++i;
             for (;;) {
@@ -215,7 +215,7 @@ bool number(const std::string &s, long lo, long hi, long *v) {
     return true;
 }
 
-struct PARSED_CFG {
+struct ParsedCfg {
     CRASH_CFG cfg = default_config();
     int line = 0; // of its "configuration" line; 0 while not given
     bool version = false;
@@ -223,91 +223,89 @@ struct PARSED_CFG {
     bool node[40] = {};
 };
 
-// One line that belongs to configuration `p`.
-bool config_line(const std::vector<TOKEN> &t, PARSED_CFG *p, std::string *what) {
+bool version_line(const std::vector<Token> &t, ParsedCfg *p, std::string *what) {
+    long v;
+    if (t.size() != 2 || !number(t[1].bytes, -32768, 32767, &v)) {
+        *what = "version needs one number from -32768 to 32767";
+        return false;
+    }
+    if (p->version) {
+        *what = "version is given twice";
+        return false;
+    }
+    p->version = true;
+    p->cfg.version = static_cast<int16_t>(v);
+    return true;
+}
+
+// The line of setting SETTINGS[s].
+bool setting_line(const std::vector<Token> &t, int s, ParsedCfg *p, std::string *what) {
+    const FieldSpec &f = SETTINGS[s];
+    if (t.size() != 2) {
+        *what = std::string(f.name) + " needs one value";
+        return false;
+    }
+    if (t[1].bytes.size() > f.size) {
+        *what = std::string(f.name) + " holds at most " + std::to_string(f.size) + " bytes";
+        return false;
+    }
+    if (p->setting[s]) {
+        *what = std::string(f.name) + " is given twice";
+        return false;
+    }
+    p->setting[s] = true;
     char *base = reinterpret_cast<char *>(&p->cfg);
+    std::memset(base + f.offset, 0, f.size);
+    std::memcpy(base + f.offset, t[1].bytes.data(), t[1].bytes.size());
+    return true;
+}
+
+// What is wrong with a node line's fields ("" when nothing), as the
+// editor's fields take them; *k its number.
+std::string node_mistake(const std::vector<Token> &t, long *k) {
+    if (t.size() < 5 || t.size() > 6)
+        return "node needs its number, net/node, call modifiers and priority";
+    if (!number(t[1].bytes, 1, 40, k)) return "a node number is 1 to 40";
+    const std::string &key = t[2].bytes;
+    if (key.size() != 7 || key[3] != '/')
+        return "net/node must be three characters, \"/\" and three characters, as in 123/045";
+    if (t[3].bytes.size() > 13) return "call modifiers hold at most 13 characters";
+    if (t[4].bytes.size() != 1) return "a priority is one character";
+    // As the editor's field takes it ("%1[1-9 ]c").
+    if (const char pri = t[4].bytes[0]; pri != ' ' && (pri < '1' || pri > '9'))
+        return "a priority is 1 to 9, or \" \" for none";
+    if (t.size() == 6 && t[5].bytes.size() != 2) return "the end of a node entry is two bytes";
+    return {};
+}
+
+bool node_line(const std::vector<Token> &t, ParsedCfg *p, std::string *what) {
+    long k = 0;
+    *what = node_mistake(t, &k);
+    if (!what->empty()) return false;
+    if (p->node[k - 1]) {
+        *what = "node " + std::to_string(k) + " is given twice";
+        return false;
+    }
+    p->node[k - 1] = true;
+    const std::string &key = t[2].bytes;
+    NODE_ENTRY &e = p->cfg.NODE[k - 1];
+    std::memcpy(e.net, key.data(), 3);
+    std::memcpy(e.node, key.data() + 4, 3);
+    std::memset(e.modifiers, ' ', sizeof e.modifiers); // as the editor fills it
+    std::memcpy(e.modifiers, t[3].bytes.data(), t[3].bytes.size());
+    e.priority = t[4].bytes[0];
+    e.nul = t.size() == 6 ? t[5].bytes[0] : '\0';
+    e.spare = t.size() == 6 ? t[5].bytes[1] : '\0';
+    return true;
+}
+
+// One line that belongs to configuration `p`.
+bool config_line(const std::vector<Token> &t, ParsedCfg *p, std::string *what) {
     const std::string &kw = t[0].bytes;
-    if (same_word(kw, "version")) {
-        long v;
-        if (t.size() != 2 || !number(t[1].bytes, -32768, 32767, &v)) {
-            *what = "version needs one number from -32768 to 32767";
-            return false;
-        }
-        if (p->version) {
-            *what = "version is given twice";
-            return false;
-        }
-        p->version = true;
-        p->cfg.version = static_cast<int16_t>(v);
-        return true;
-    }
-    for (int s = 0; s < N_SETTINGS; ++s) {
-        const FIELD_SPEC &f = SETTINGS[s];
-        if (!same_word(kw, f.name)) continue;
-        if (t.size() != 2) {
-            *what = std::string(f.name) + " needs one value";
-            return false;
-        }
-        if (t[1].bytes.size() > f.size) {
-            *what = std::string(f.name) + " holds at most " + std::to_string(f.size) + " bytes";
-            return false;
-        }
-        if (p->setting[s]) {
-            *what = std::string(f.name) + " is given twice";
-            return false;
-        }
-        p->setting[s] = true;
-        std::memset(base + f.offset, 0, f.size);
-        std::memcpy(base + f.offset, t[1].bytes.data(), t[1].bytes.size());
-        return true;
-    }
-    if (same_word(kw, "node")) {
-        long k;
-        if (t.size() < 5 || t.size() > 6) {
-            *what = "node needs its number, net/node, call modifiers and priority";
-            return false;
-        }
-        if (!number(t[1].bytes, 1, 40, &k)) {
-            *what = "a node number is 1 to 40";
-            return false;
-        }
-        const std::string &key = t[2].bytes;
-        if (key.size() != 7 || key[3] != '/') {
-            *what = "net/node must be three characters, \"/\" and three characters, as in 123/045";
-            return false;
-        }
-        if (t[3].bytes.size() > 13) {
-            *what = "call modifiers hold at most 13 characters";
-            return false;
-        }
-        if (t[4].bytes.size() != 1) {
-            *what = "a priority is one character";
-            return false;
-        }
-        // As the editor's field takes it ("%1[1-9 ]c").
-        if (const char pri = t[4].bytes[0]; pri != ' ' && (pri < '1' || pri > '9')) {
-            *what = "a priority is 1 to 9, or \" \" for none";
-            return false;
-        }
-        if (t.size() == 6 && t[5].bytes.size() != 2) {
-            *what = "the end of a node entry is two bytes";
-            return false;
-        }
-        if (p->node[k - 1]) {
-            *what = "node " + std::to_string(k) + " is given twice";
-            return false;
-        }
-        p->node[k - 1] = true;
-        NODE_ENTRY &e = p->cfg.NODE[k - 1];
-        std::memcpy(e.net, key.data(), 3);
-        std::memcpy(e.node, key.data() + 4, 3);
-        std::memset(e.modifiers, ' ', sizeof e.modifiers); // as the editor fills it
-        std::memcpy(e.modifiers, t[3].bytes.data(), t[3].bytes.size());
-        e.priority = t[4].bytes[0];
-        e.nul = t.size() == 6 ? t[5].bytes[0] : '\0';
-        e.spare = t.size() == 6 ? t[5].bytes[1] : '\0';
-        return true;
-    }
+    if (same_word(kw, "version")) return version_line(t, p, what);
+    for (int s = 0; s < N_SETTINGS; ++s)
+        if (same_word(kw, SETTINGS[s].name)) return setting_line(t, s, p, what);
+    if (same_word(kw, "node")) return node_line(t, p, what);
     *what = "unknown word \"" + kw + "\"";
     return false;
 }
@@ -324,9 +322,9 @@ std::string cnf_to_text(const std::string &file) {
     return out;
 }
 
-bool cnf_from_text(const std::string &text, std::string *file, CNF_TEXT_ERROR *err) {
-    PARSED_CFG parsed[CNF_RECORDS];
-    PARSED_CFG *current = nullptr;
+bool cnf_from_text(const std::string &text, std::string *file, CnfTextError *err) {
+    ParsedCfg parsed[CNF_RECORDS];
+    ParsedCfg *current = nullptr;
     int line_no = 0;
     size_t at = 0;
     while (at < text.size()) {
@@ -339,7 +337,7 @@ bool cnf_from_text(const std::string &text, std::string *file, CNF_TEXT_ERROR *e
 
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        std::vector<TOKEN> t;
+        std::vector<Token> t;
         std::string what;
         bool ok = split(line, &t, &what);
         if (ok && same_word(t[0].bytes, "configuration")) {
@@ -448,7 +446,7 @@ int cnf_import_read(const char *name, std::string *image) {
         }
     }
 
-    CNF_TEXT_ERROR err;
+    CnfTextError err;
     if (!cnf_from_text(text, image, &err))
         return say(9, shown + (err.line ? ":" + std::to_string(err.line) : std::string()) + ": " +
                           err.what + "; nothing imported");

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-struct CNF_TEXT_ERROR {
+struct CnfTextError {
     int line = 0; // 1-based; 0 for the text as a whole
     std::string what;
 };
@@ -12,7 +12,7 @@ struct CNF_TEXT_ERROR {
 std::string cnf_to_text(const std::string &file);
 // Checks every line of `text`; fills *file with the 9036 bytes it describes
 // and returns true, or returns false with *err set (and *file untouched).
-bool cnf_from_text(const std::string &text, std::string *file, CNF_TEXT_ERROR *err);
+bool cnf_from_text(const std::string &text, std::string *file, CnfTextError *err);
 
 // --export: the file's text on standard output. Returns the exit code.
 int cnf_export();

@@ -1,7 +1,6 @@
 #include "config/config.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "config/cnf_file.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
 #include "pc/face/transcript.h"
 
 CRASH_CFG CONFIG;
@@ -32,7 +32,7 @@ template <size_t N> void set_text(char (&field)[N], const char *text) {
 
 void upcase(char *field, size_t size) {
     for (size_t i = 0; i < size && field[i]; ++i)
-        field[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(field[i])));
+        field[i] = dos_upper(field[i]);
 }
 
 void upcase_names() {
@@ -249,16 +249,13 @@ std::string cfg_short_note() {
            " missing. A start saves only the configuration it uses; --import writes all nine";
 }
 
-std::string shown_path(const std::string &path, bool dos_upper) {
+std::string shown_path(const std::string &path, bool upper) {
     std::string s = path;
     if (!VARS.GTP.empty() && VARS.GTP[0] == '/') {
         std::replace(s.begin(), s.end(), '\\', '/');
         return s;
     }
-    if (!dos_upper) return s;
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return upper ? dos_upper(s) : s;
 }
 
 std::string cfg_path() {

@@ -115,8 +115,8 @@ std::string cfg_path();
 std::string cfg_backup_path();
 // A path as the sysop reads it: under a host GTPATH with its case kept and
 // every separator "/"; a DOS path upper-cased, as the system always showed
-// it, unless `dos_upper` is false (the messages that showed it as written).
-std::string shown_path(const std::string &path, bool dos_upper = true);
+// it, unless `upper` is false (the messages that showed it as written).
+std::string shown_path(const std::string &path, bool upper = true);
 // Reads the time of day into `t` (the run-time library's gettime).
 void gettime(TIME_OF_DAY *t);
 

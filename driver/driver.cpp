@@ -5,20 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "config/cnf_text.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "messages/messages.h"
-#include "pc/machine/bios.h"
-#include "pc/exec/child.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_lock.h"
 #include "pc/dos/dos_rewrite.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dosbox.h"
 #include "pc/face/face.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/bios.h"
 #include "run/address.h"
 #include "run/netlog.h"
 #include "run/plan.h"
@@ -104,7 +105,7 @@ int tag_node(const char *arg) {
     return tagged;
 }
 
-void set_ending_time(const char *arg, START_STATE *st) {
+void set_ending_time(const char *arg, StartState *st) {
     int hr = VARS.e_hr, min = VARS.e_min;
     const int read = std::sscanf(arg + 3, "%2d:%2d", &hr, &min);
     // The run uses what was read, as ever; the sysop hears of a time that
@@ -121,7 +122,7 @@ void set_ending_time(const char *arg, START_STATE *st) {
     }
 }
 
-void tag_every_node(START_STATE *st) {
+void tag_every_node(StartState *st) {
     cfg_tag(2);
     info_window(7);
     st->AUTOMATED = 1;
@@ -221,7 +222,7 @@ void plan_config_notes(long size) {
 
 // No run: the editor would open, and without a terminal the start ends
 // there (6), as the run would.
-int plan_no_run(const START_STATE &st) {
+int plan_no_run(const StartState &st) {
     if (st.AUTOMATED == 1) {
         std::printf("Every configured node was reached today: no run\n");
         return 0;
@@ -254,7 +255,7 @@ void lock_gt_directory() {
             cannot_lock(dir + "\\RUSHPOLL.LCK", "the directory " + dos_host_path(dir) +
                                                     " cannot be made: " + std::strerror(e));
     }
-    DOS_LOCK_HOLDER holder;
+    DosLockHolder holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
     if (locked < 0) cannot_lock(dir + "\\RUSHPOLL.LCK", dos_lock_failure());
     // Alone here: what a killed save of the configuration left goes, and
@@ -324,7 +325,7 @@ std::string argument_mistake(const char *arg) {
     return "";
 }
 
-void apply_arguments(int argc, char **argv, START_STATE *st) {
+void apply_arguments(int argc, char **argv, StartState *st) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strncmp(arg, "--", 2) == 0) continue; // taken before
@@ -349,8 +350,12 @@ bool any_tagged_node() {
     return false;
 }
 
-int rushpoll_main(int argc, char **argv) {
-    bool planning = false;
+namespace {
+
+// The options that end the start at once (help, version, --export,
+// --import, an unknown option) and the checks made before anything is read
+// or written: the exit code, or nothing to go on (*planning for --plan).
+std::optional<int> first_options(int argc, char **argv, bool *planning) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (help_asked(arg)) {
@@ -374,7 +379,7 @@ int rushpoll_main(int argc, char **argv) {
             return cnf_import_write(image);
         }
         if (std::strcmp(arg, "--plan") == 0) {
-            planning = true;
+            *planning = true;
             continue;
         }
         if (std::strncmp(arg, "--", 2) == 0) {
@@ -404,22 +409,20 @@ int rushpoll_main(int argc, char **argv) {
                    stderr);
         return 9;
     }
-    pc_machine_init();
-    // A plan shows nothing on the terminal and writes no log.
-    if (!planning) {
-        face_init();
-        transcript_open_log();
-    }
+    return std::nullopt;
+}
 
-    START_STATE st;
+// The GT Power directory found and locked (a plan changes nothing, so it
+// may look while a run works), the configuration read as the run reads it
+// (a plan writes nothing) and the command line applied: readcfg's result,
+// *cnf_size the file's size before.
+int read_configuration(int argc, char **argv, bool planning, StartState *st, long *cnf_size) {
     gettime(&start);
     get_gtpath();
     check_gtpath_dir();
-    // A plan changes nothing, so it may look while a run works.
     if (!planning) lock_gt_directory();
-    // A plan reads the configuration as the run does, writing nothing.
     cfg_read_only(planning);
-    const long cnf_size = cfg_file_size();
+    *cnf_size = cfg_file_size();
     if (const std::string note = cfg_short_note(); !note.empty()) {
         if (planning) {
             std::printf("%s\n", note.c_str());
@@ -428,16 +431,33 @@ int rushpoll_main(int argc, char **argv) {
             transcript_log(note);
         }
     }
-    if (planning) plan_config_notes(cnf_size);
-    int ret = readcfg(1);
+    if (planning) plan_config_notes(*cnf_size);
+    const int ret = readcfg(1);
     if (ret == 1 && !planning) writecfg(255);
-    if (argc > 1 && ret == 0) apply_arguments(argc, argv, &st);
+    if (argc > 1 && ret == 0) apply_arguments(argc, argv, st);
     // Over a file just created the arguments are not applied: none tags.
     for (int i = 1; ret == 1 && i < argc; ++i)
         if (!option_is(argv[i], "/C") && !option_is(argv[i], "/NC") && !option_is(argv[i], "/T:") &&
             node_argument(argv[i]))
-            ++st.NODE_ARGS;
+            ++st->NODE_ARGS;
+    return ret;
+}
 
+} // namespace
+
+int rushpoll_main(int argc, char **argv) {
+    bool planning = false;
+    if (const std::optional<int> end = first_options(argc, argv, &planning)) return *end;
+    pc_machine_init();
+    // A plan shows nothing on the terminal and writes no log.
+    if (!planning) {
+        face_init();
+        transcript_open_log();
+    }
+
+    StartState st;
+    long cnf_size = 0;
+    int ret = read_configuration(argc, argv, planning, &st, &cnf_size);
     // TOT_TAG counts tag events; a run needs a tagged entry that is a node.
     const bool run = TOT_TAG != 0 && any_tagged_node();
     if (!run && st.AUTOMATED != 1 && st.NODE_ARGS > 0) nothing_to_call(ret == 1 && cnf_size > 0);

@@ -8,7 +8,7 @@ inline constexpr const char *RUSHPOLL_VERSION = "Rushpoll 1.43.5";
 int rushpoll_main(int argc, char **argv);
 
 // What the command line asked for (the state local to main).
-struct START_STATE {
+struct StartState {
     int AUTOMATED = 0;
     int BADTIME = 0;
     int NODE_ARGS = 0; // node arguments given
@@ -20,6 +20,6 @@ struct START_STATE {
 std::string argument_mistake(const char *arg);
 // Step 4: applies the arguments in order to the globals. Stops early only
 // through the fatal ends of the forms (message 12).
-void apply_arguments(int argc, char **argv, START_STATE *st);
+void apply_arguments(int argc, char **argv, StartState *st);
 // The decision's guard: at least one tagged entry is non-empty.
 bool any_tagged_node();

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     const std::string in(reinterpret_cast<const char *>(data + 1), size - 1);
     std::string file;
-    CNF_TEXT_ERROR err;
+    CnfTextError err;
     if (data[0] & 1) {
         // A file image: its text must give it back byte for byte.
         file = in;

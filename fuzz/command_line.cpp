@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (auto &w : words)
         if (!(w.size() >= 3 && (w[0] == '/' || w[0] == '-') && (w[1] == 'T' || w[1] == 't')))
             argv.push_back(w.data());
-    START_STATE st;
+    StartState st;
     apply_arguments(static_cast<int>(argv.size()), argv.data(), &st);
     if (CNF_NUM < 1 || CNF_NUM > 9) std::abort();
     for (int k = 0; k < 40; ++k)

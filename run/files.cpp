@@ -1,12 +1,13 @@
 #include "run/files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "config/config.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
 #include "pc/exec/dos_exec.h"
 
 std::string gt_file(const char *name) {
@@ -14,9 +15,7 @@ std::string gt_file(const char *name) {
 }
 
 std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return dos_upper(std::move(s));
 }
 
 void error_opening(const std::string &path) {

@@ -20,21 +20,21 @@
 
 namespace {
 
-enum class WHY { none, all_reached, calling_done, time_up };
+enum class EndReason { none, all_reached, calling_done, time_up };
 
-struct REPORT {
+struct ReportState {
     bool begun = false;
     bool given = false;
     bool hooked = false;
     TIME_OF_DAY began{};
     int cnf = 1;
-    WHY why = WHY::none;
+    EndReason why = EndReason::none;
     char why_priority = '1';
     bool reached[40] = {};
     std::string when[40];
     std::vector<std::string> unexpected; // what report_unexpected noted
 };
-REPORT R;
+ReportState R;
 
 // The lines of a GTNETDAY.LOG as the run reads them: pieces of at most 39
 // characters.
@@ -110,20 +110,20 @@ std::string why_text(int exit_code) {
                ") and was ended";
     }
     switch (R.why) {
-    case WHY::all_reached:
+    case EndReason::all_reached:
         return std::string("all tagged nodes of priority ") + R.why_priority + " were reached";
-    case WHY::time_up: {
+    case EndReason::time_up: {
         char t[8];
         std::snprintf(t, sizeof t, "%02d:%02d", end.ti_hour, end.ti_min);
         return std::string("the run's time ran out at ") + t;
     }
-    case WHY::calling_done:
+    case EndReason::calling_done:
         if (info_window_broken_off() == 4) return "absolute calling was broken off with a key";
         if (!cfg_yes(CONFIG.DO_RECON)) return "MDRIVER ran for every tagged priority";
         return any_absolute()
                    ? "every tagged priority was called; no bag waits for an absolute node"
                    : "every tagged priority was called";
-    case WHY::none: break;
+    case EndReason::none: break;
     }
     if (info_window_broken_off() == 5)
         return std::string("the count-down before priority ") + static_cast<char>(VARS.PRIORITY) +
@@ -185,16 +185,16 @@ void report_note(const std::string &line) {
 }
 
 void report_all_reached() {
-    R.why = WHY::all_reached;
+    R.why = EndReason::all_reached;
     R.why_priority = static_cast<char>(VARS.PRIORITY);
 }
 
 void report_calling_done() {
-    R.why = WHY::calling_done;
+    R.why = EndReason::calling_done;
 }
 
 void report_time_up() {
-    R.why = WHY::time_up;
+    R.why = EndReason::time_up;
 }
 
 std::vector<std::string> report_lines(int exit_code) {
@@ -252,7 +252,7 @@ void report_end(int exit_code) {
 
 void report_reset() {
     const bool hooked = R.hooked;
-    R = REPORT{};
+    R = ReportState{};
     R.hooked = hooked;
     TALLY = RUN_TALLY{};
 }

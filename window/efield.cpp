@@ -269,14 +269,9 @@ bool move(FIELD *f, const MENU_KEYS *k, int key) {
     return true;
 }
 
-} // namespace
-
-int edit_field(FIELD *f, int fc, int bc, int fill, int start) {
-    int save_col = 0, save_row = 0;
-    get_cursor_position(&save_col, &save_row);
-    const int save_shape = get_cursor_size();
-    EDIT e{f, fc == -1 ? f->pc->fc : fc, bc == -1 ? f->pc->bc : bc, false};
-
+// The field as editing starts: its text, or every input position as
+// `fill` (-1: the text).
+void show_start(FIELD *f, const EDIT &e, int fill) {
     f_cursor(f, 0);
     curs(0);
     if (fill == -1) {
@@ -288,7 +283,10 @@ int edit_field(FIELD *f, int fc, int bc, int fill, int start) {
                     is_literal(f, p) ? static_cast<unsigned char>(f->literal[p]) : fill);
     }
     curs(1);
+}
 
+// The cursor on input position `start` (-1: the first), literals skipped.
+void place_start(FIELD *f, int start) {
     f->ccol = 0;
     int skip = start == -1 ? 0 : start;
     while (f->ccol < f->len - 1) {
@@ -304,39 +302,56 @@ int edit_field(FIELD *f, int fc, int bc, int fill, int start) {
     }
     settle(f); // a start beyond the input positions
     f_cursor(f, f->ccol);
+}
 
+// One key: the program's own handling first, then an exit key, a move,
+// a deletion or a character typed. 1 when it ends the editing, 0 when it
+// does not, or the program's handler's error.
+int take_key(FIELD *f, EDIT &e) {
+    adjust_cursor_size_();
+    int key = bios_key(0) & 0xFFFF;
+    f->lastkey = key;
+    lastkey = static_cast<unsigned>(key);
+    int c = key & 0xFF;
+    if (f->a_keys && f->p_uentry && isinset_(f->a_keys, key)) {
+        const int r = f->p_uentry(f, &key);
+        if (r < 0) return r;
+        if (r > 0) return 0;
+    }
     bool ended = false;
-    while (!ended) {
-        adjust_cursor_size_();
-        int key = bios_key(0) & 0xFFFF;
+    const MENU_KEYS *k = f->p_keys;
+    if (k && k->exitkeys && isinset_(k->exitkeys, key)) {
         f->lastkey = key;
-        lastkey = static_cast<unsigned>(key);
-        int c = key & 0xFF;
-        bool handled = false;
-        if (f->a_keys && f->p_uentry && isinset_(f->a_keys, key)) {
-            const int r = f->p_uentry(f, &key);
-            if (r < 0) return r;
-            handled = r > 0;
-        }
-        if (!handled) {
-            const MENU_KEYS *k = f->p_keys;
-            if (k && k->exitkeys && isinset_(k->exitkeys, key)) {
-                f->lastkey = key;
-                ended = true;
-            }
-            bool deleting = false;
-            if (k && !move(f, k, key) && key == KEY_DELETE) {
-                c = ' ';
-                deleting = true;
-            }
-            if (!ended && c != 0) {
-                if ((c == 8 && f->ccol > 0) || deleting)
-                    delete_at(e, !deleting);
-                else
-                    type_at(e, &key, c);
-                settle(f);
-            }
-        }
+        ended = true;
+    }
+    bool deleting = false;
+    if (k && !move(f, k, key) && key == KEY_DELETE) {
+        c = ' ';
+        deleting = true;
+    }
+    if (!ended && c != 0) {
+        if ((c == 8 && f->ccol > 0) || deleting)
+            delete_at(e, !deleting);
+        else
+            type_at(e, &key, c);
+        settle(f);
+    }
+    return ended ? 1 : 0;
+}
+
+} // namespace
+
+int edit_field(FIELD *f, int fc, int bc, int fill, int start) {
+    int save_col = 0, save_row = 0;
+    get_cursor_position(&save_col, &save_row);
+    const int save_shape = get_cursor_size();
+    EDIT e{f, fc == -1 ? f->pc->fc : fc, bc == -1 ? f->pc->bc : bc, false};
+    show_start(f, e, fill);
+    place_start(f, start);
+
+    for (int r = 0; r == 0;) {
+        r = take_key(f, e);
+        if (r < 0) return r;
         f_cursor(f, f->ccol);
     }
 

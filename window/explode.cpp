@@ -58,6 +58,59 @@ struct Explosion {
         // time (a pause of the caller's own still runs).
         if (!BIOS && (wl::pause != ms_delay || face_has_terminal())) wl::pause(delay);
     }
+    // From the corner (cx, cy) inwards (dx, dy: 1 or -1): a column and a
+    // row longer each step.
+    void from_corner(int cx, int dx, int cy, int dy) const {
+        const int L = w->sfcol, R = w->slcol, T = w->sfrow, B = w->slrow;
+        for (int k = 0;
+             (cy + dy * k >= T && cy + dy * k <= B) || (cx + dx * k >= L && cx + dx * k <= R);
+             ++k) {
+            const int c = cx + dx * k, r = cy + dy * k;
+            column(c, cy, r);
+            row(r, c > cx ? c : cx, c > cx ? cx : c);
+            step_done();
+        }
+    }
+    // Whole columns, from the column `from` on by `step`.
+    void wipe(int from, int step) const {
+        for (int c = from; c >= w->sfcol && c <= w->slcol; c += step) {
+            column(c, w->sfrow, w->slrow);
+            step_done();
+        }
+    }
+    // Whole columns from the centre line both ways.
+    void from_centre_line() const {
+        const int X = w->sfcol + static_cast<int>(w->width) / 2;
+        for (int k = 0; X + k <= w->slcol || X - k >= w->sfcol; ++k) {
+            column(X + k, w->sfrow, w->slrow);
+            column(X - k, w->sfrow, w->slrow);
+            step_done();
+        }
+    }
+    // From the centre: two columns sideways for every row up and down.
+    void from_centre() const {
+        const int L = w->sfcol, R = w->slcol, T = w->sfrow, B = w->slrow;
+        const int X = L + static_cast<int>(w->width) / 2;
+        const int Y = T + static_cast<int>(w->height) / 2;
+        int t = Y, b = Y, l = X, g = X, u = Y, v = X;
+        while (u >= T || v <= R) {
+            if (g < R) ++g;
+            row_up(t, l, g);
+            if (b < B) ++b;
+            column_up(g, t, b);
+            ++g;
+            column_up(g, t, b);
+            if (l > L) --l;
+            row_down(b, g, l);
+            if (t > T) --t;
+            column_down(l, b, t);
+            --l;
+            column_down(l, b, t);
+            step_done();
+            --u;
+            ++v;
+        }
+    }
 };
 
 } // namespace
@@ -70,80 +123,16 @@ int explode_window(WINDOW *w, int column, int row, int effect, double delay, int
     update_ownership_(w, priority, 1);
 
     const int L = w->sfcol, R = w->slcol, T = w->sfrow, B = w->slrow;
-    const int X = L + static_cast<int>(w->width) / 2;
-    const int Y = T + static_cast<int>(w->height) / 2;
-    Explosion e{w, delay};
-
+    const Explosion e{w, delay};
     switch (effect) {
-    case 1:
-        for (int k = 0; T + k <= B || L + k <= R; ++k) {
-            e.column(L + k, T, T + k);
-            e.row(T + k, L + k, L);
-            e.step_done();
-        }
-        break;
-    case 2:
-        for (int k = 0; T + k <= B || R - k >= L; ++k) {
-            e.column(R - k, T, T + k);
-            e.row(T + k, R, R - k);
-            e.step_done();
-        }
-        break;
-    case 3:
-        for (int k = 0; B - k >= T || L + k <= R; ++k) {
-            e.column(L + k, B, B - k);
-            e.row(B - k, L + k, L);
-            e.step_done();
-        }
-        break;
-    case 4:
-        for (int k = 0; B - k >= T || R - k >= L; ++k) {
-            e.column(R - k, B, B - k);
-            e.row(B - k, R, R - k);
-            e.step_done();
-        }
-        break;
-    case 5:
-        for (int k = 0; X + k <= R || X - k >= L; ++k) {
-            e.column(X + k, T, B);
-            e.column(X - k, T, B);
-            e.step_done();
-        }
-        break;
-    case 6:
-        for (int k = 0; L + k <= R; ++k) {
-            e.column(L + k, T, B);
-            e.step_done();
-        }
-        break;
-    case 7:
-        for (int k = 0; R - k >= L; ++k) {
-            e.column(R - k, T, B);
-            e.step_done();
-        }
-        break;
-    default: {
-        // From the centre: two columns sideways for every row up and down.
-        int t = Y, b = Y, l = X, g = X, u = Y, v = X;
-        while (u >= T || v <= R) {
-            if (g < R) ++g;
-            e.row_up(t, l, g);
-            if (b < B) ++b;
-            e.column_up(g, t, b);
-            ++g;
-            e.column_up(g, t, b);
-            if (l > L) --l;
-            e.row_down(b, g, l);
-            if (t > T) --t;
-            e.column_down(l, b, t);
-            --l;
-            e.column_down(l, b, t);
-            e.step_done();
-            --u;
-            ++v;
-        }
-        break;
-    }
+    case 1: e.from_corner(L, 1, T, 1); break;
+    case 2: e.from_corner(R, -1, T, 1); break;
+    case 3: e.from_corner(L, 1, B, -1); break;
+    case 4: e.from_corner(R, -1, B, -1); break;
+    case 5: e.from_centre_line(); break;
+    case 6: e.wipe(L, 1); break;
+    case 7: e.wipe(R, -1); break;
+    default: e.from_centre(); break;
     }
     return 0;
 }

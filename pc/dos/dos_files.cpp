@@ -2,6 +2,7 @@
 // operations (delete, rename, existence, mkdir).
 #include "pc/dos/dos.h"
 #include "pc/dos/vformat.h"
+#include "pc/machine/host_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,18 +51,9 @@ void unlink_stream(DOSFILE *f) {
 }
 
 bool write_fd(DOSFILE *f, const char *p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(f->fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = ENOSPC;
-            if (!f->error) f->error = errno;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+    if (host_write_all(f->fd, p, n) == n) return true;
+    if (!f->error) f->error = errno;
+    return false;
 }
 
 bool flush_writes(DOSFILE *f) {
@@ -495,15 +487,7 @@ int dos_read(int fd, void *buf, unsigned n) {
 }
 
 int dos_write(int fd, const void *buf, unsigned n) {
-    const auto *p = static_cast<const char *>(buf);
-    unsigned put = 0;
-    while (put < n) {
-        ssize_t r = write(fd, p + put, n - put);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        put += static_cast<unsigned>(r);
-    }
-    return static_cast<int>(put);
+    return host_write_all(fd, buf, n) == n ? static_cast<int>(n) : -1;
 }
 
 long dos_lseek(int fd, long offset, int whence) {
@@ -520,7 +504,11 @@ int dos_remove(const std::string &path) {
 }
 
 int dos_rename(const std::string &from, const std::string &to) {
-    std::string src = dos_host_path(from), dst = dos_host_path(to);
+    const std::string src = dos_host_path(from), dst = dos_host_path(to);
+    // The kernel refuses an existing name in the same step as the rename;
+    // only a file system that cannot (EINVAL) gets a look first.
+    if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
     struct stat st;
     if (lstat(dst.c_str(), &st) == 0) {
         errno = EEXIST;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,10 +17,6 @@ namespace {
 
 using Fcb = std::array<char, 11>; // 8 + 3, blank-padded, upper case
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
 // Pattern part into `width` places: "*" fills the rest with "?"; a longer
 // part is cut as DOS cuts it.
 void put_pattern_part(const std::string &part, char *out, size_t width) {
@@ -33,7 +28,7 @@ void put_pattern_part(const std::string &part, char *out, size_t width) {
                 out[k++] = '?';
             break;
         }
-        out[k++] = upper(c);
+        out[k++] = dos_upper(c);
     }
 }
 
@@ -50,18 +45,14 @@ bool pattern_fcb(const std::string &pattern, Fcb *out) {
 
 bool name_fcb(std::string_view name, Fcb *out) {
     out->fill(' ');
-    size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 ||
-        ext.find('.') != std::string_view::npos)
-        return false;
-    for (char c : name)
-        if (c == ' ' || c == '?' || c == '*' || static_cast<unsigned char>(c) < 0x20) return false;
+    if (!dos_83_name(name)) return false;
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
     for (size_t k = 0; k < base.size(); ++k)
-        (*out)[k] = upper(base[k]);
+        (*out)[k] = dos_upper(base[k]);
     for (size_t k = 0; k < ext.size(); ++k)
-        (*out)[8 + k] = upper(ext[k]);
+        (*out)[8 + k] = dos_upper(ext[k]);
     return true;
 }
 

@@ -30,7 +30,7 @@ void put_text(const std::string &text) {
     if (w == static_cast<ssize_t>(text.size()) && ftruncate(g_record, w) != 0) return;
 }
 
-void read_holder(int fd, DOS_LOCK_HOLDER *holder) {
+void read_holder(int fd, DosLockHolder *holder) {
     char buf[256] = {};
     const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
     if (n <= 0) return;
@@ -73,8 +73,8 @@ std::string failure(const std::string &host, int e) {
 
 } // namespace
 
-int dos_lock(const std::string &path, DOS_LOCK_HOLDER *holder) {
-    *holder = DOS_LOCK_HOLDER{};
+int dos_lock(const std::string &path, DosLockHolder *holder) {
+    *holder = DosLockHolder{};
     g_failure.clear();
     if (g_record >= 0) return 0;
     const std::string host = dos_host_path(path);

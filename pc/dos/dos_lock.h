@@ -10,7 +10,7 @@
 #pragma once
 #include <string>
 
-struct DOS_LOCK_HOLDER {
+struct DosLockHolder {
     long rushpoll = 0; // a living Rushpoll that holds the lock, else 0
     long child = 0;    // else the child of an ended run the file names, or 0
     std::string name;  // that child's program
@@ -20,7 +20,7 @@ struct DOS_LOCK_HOLDER {
 // holds it (*holder says who, as far as known); -1 with errno set when the
 // file cannot be opened or locked. Children of an ended run were asked to
 // end with it: their lock is waited for a little before it counts as held.
-int dos_lock(const std::string &path, DOS_LOCK_HOLDER *holder);
+int dos_lock(const std::string &path, DosLockHolder *holder);
 // Why the last dos_lock returned -1, as a sysop reads it ("" otherwise).
 const std::string &dos_lock_failure();
 // The descriptor a child of the run keeps open (-1 before dos_lock).

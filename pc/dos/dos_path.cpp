@@ -2,14 +2,13 @@
 // without regard to case.
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_names.h"
+#include "pc/machine/host_dirs.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,50 +42,7 @@ std::string host_cwd() {
     return buf.data();
 }
 
-std::string canonical_or_same(const std::string &p) {
-    char *r = realpath(p.c_str(), nullptr);
-    if (!r) return p;
-    std::string out = r;
-    std::free(r);
-    return out;
-}
-
-bool holds(const std::string &root, const std::string &dir) {
-    if (root == "/") return true;
-    return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
-                           dir[root.size()] == '/');
-}
-
 } // namespace
-
-bool dos_same_name_(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string dos_join_(const std::string &dir, const std::string &name) {
-    if (dir.empty()) return name;
-    if (dir.back() == '/') return dir + name;
-    return dir + "/" + name;
-}
-
-std::string dos_lookup_name_(const std::string &dir, const std::string &name) {
-    struct stat st;
-    if (lstat(dos_join_(dir, name).c_str(), &st) == 0) return name;
-    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::string best;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (dos_same_name_(n, name) && (best.empty() || n < best)) best = n;
-    }
-    closedir(d);
-    return best;
-}
 
 std::string dos_drive_root(int drive) {
     std::string root = drive_setting(drive);
@@ -100,8 +56,8 @@ int dos_startup_disk() {
     for (int d = 0; d < 26 && !cwd.empty(); ++d) {
         std::string root = drive_setting(d);
         if (root.empty()) continue;
-        root = canonical_or_same(root);
-        if (holds(root, cwd) && (best < 0 || root.size() > best_len)) {
+        root = host_canonical(root);
+        if (host_dir_holds(root, cwd) && (best < 0 || root.size() > best_len)) {
             best = d;
             best_len = root.size();
         }

@@ -1,10 +1,10 @@
 #include "pc/exec/child.h"
 
-#include "pc/machine/clock.h"
 #include "pc/dos/dos_lock.h"
-#include "pc/face/face.h"
 #include "pc/exec/run_signals.h"
+#include "pc/face/face.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/clock.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,7 +43,7 @@ uint64_t monotonic_ms() {
 }
 
 // What the child does between vfork and exec, all of it prepared before.
-struct START {
+struct ChildExec {
     const char *exe;
     char *const *argv;
     char *const *envp;
@@ -57,7 +57,7 @@ struct START {
 
 // Runs in the child that shares our memory until exec: system calls only,
 // and nothing of ours is written but `error`.
-[[noreturn]] void exec_child(START *s) {
+[[noreturn]] void exec_child(ChildExec *s) {
     if (s->run_child) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         // We died before the line above: nobody would end this child.
@@ -152,7 +152,7 @@ bool wait_child(pid_t pid, bool run_child, const std::string &name, int *status)
 
 } // namespace
 
-int child_run(const std::string &exe, const std::vector<std::string> &args, const CHILD_IO &io) {
+int child_run(const std::string &exe, const std::vector<std::string> &args, const ChildIo &io) {
     const bool run_child = run_signals_armed();
     const std::string name = g_label.empty() ? file_name(exe) : g_label;
     g_label.clear();
@@ -181,9 +181,9 @@ int child_run(const std::string &exe, const std::vector<std::string> &args, cons
     sigaddset(&chld, SIGCHLD);
     sigprocmask(SIG_BLOCK, &chld, &old_mask);
 
-    START s{exe.c_str(), argv.data(), io.env ? envp.data() : environ,
-            io.out_fd,   run_child,   run_child ? dos_lock_fd() : -1,
-            getpid(),    &old_mask,   0};
+    ChildExec s{exe.c_str(), argv.data(), io.env ? envp.data() : environ,
+                io.out_fd,   run_child,   run_child ? dos_lock_fd() : -1,
+                getpid(),    &old_mask,   0};
 
     std::fflush(nullptr);
     face_before_child();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct CHILD_IO {
+struct ChildIo {
     // -1: the child shares our standard streams; else its standard output
     // and error go to this descriptor and its input comes from /dev/null.
     int out_fd = -1;
@@ -31,8 +31,7 @@ constexpr int CHILD_GRACE_SECONDS = 5;
 // Returns its exit code 0-255, 256 + N when signal N ended it (also when an
 // ending signal of the run came before it could start), or -1 with errno set
 // when it could not be started.
-int child_run(const std::string &exe, const std::vector<std::string> &args,
-              const CHILD_IO &io = {});
+int child_run(const std::string &exe, const std::vector<std::string> &args, const ChildIo &io = {});
 
 // The interrupt (SIGINT or SIGQUIT) that arrived while the last child ran,
 // or 0.

@@ -2,9 +2,9 @@
 // DOS command tail and handed over as they are: no shell ever reads them.
 #include "pc/exec/dos_exec.h"
 
-#include "pc/exec/child.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_names.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dosbox.h"
 #include "pc/exec/host_path.h"
 
@@ -36,7 +36,7 @@ std::vector<std::string> split_tail(const std::string &tail) {
 // How a child program starts: a host executable (ELF, or "#!") directly;
 // else a .COM, .EXE or .BAT is a DOS program for DOSBox; anything else
 // cannot be started. A file we cannot read is left to exec to judge.
-enum class START { host, dos, none };
+enum class StartWay { host, dos, none };
 
 bool has_dos_extension(const std::string &host) {
     const size_t slash = host.find_last_of('/');
@@ -47,25 +47,25 @@ bool has_dos_extension(const std::string &host) {
            dos_same_name_(ext, ".BAT");
 }
 
-START start_of(const std::string &host) {
+StartWay start_of(const std::string &host) {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return START::host;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return StartWay::host;
     const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return START::host;
+    if (fd < 0) return StartWay::host;
     unsigned char head[4] = {};
     ssize_t n;
     do {
         n = read(fd, head, sizeof head);
     } while (n < 0 && errno == EINTR);
     close(fd);
-    if (n < 0) return START::host;
-    if (n >= 2 && head[0] == '#' && head[1] == '!') return START::host;
+    if (n < 0) return StartWay::host;
+    if (n >= 2 && head[0] == '#' && head[1] == '!') return StartWay::host;
     if (n == 4 && std::memcmp(head,
                               "\x7f"
                               "ELF",
                               4) == 0)
-        return START::host;
-    return has_dos_extension(host) ? START::dos : START::none;
+        return StartWay::host;
+    return has_dos_extension(host) ? StartWay::dos : StartWay::none;
 }
 
 int run_host(const std::string &exe, const std::vector<std::string> &args) {
@@ -173,9 +173,9 @@ std::string dos_spawn_check(const std::string &path) {
     if (host.empty() || stat(host.c_str(), &st) != 0) return reason_of(host, ENOENT);
     if (!S_ISREG(st.st_mode)) return reason_of(host, EACCES);
     switch (start_of(host)) {
-    case START::host: return access(host.c_str(), X_OK) == 0 ? "" : reason_of(host, EACCES);
-    case START::dos: return dosbox_start_check(host);
-    case START::none: break;
+    case StartWay::host: return access(host.c_str(), X_OK) == 0 ? "" : reason_of(host, EACCES);
+    case StartWay::dos: return dosbox_start_check(host);
+    case StartWay::none: break;
     }
     return reason_of(host, ENOEXEC);
 }
@@ -187,13 +187,13 @@ int dos_spawn(const std::string &path, const std::string &name, const std::strin
     for (auto &w : split_tail(tail))
         args.push_back(std::move(w));
     switch (start_of(host)) {
-    case START::host: return started(host, run_host(host, args));
-    case START::dos:
+    case StartWay::host: return started(host, run_host(host, args));
+    case StartWay::dos:
         // A DOS COMSPEC: the shell stays the host's.
         if (dos_same_name_(name, "COMMAND.COM") || dos_same_name_(name, "COMMAND"))
             return started(dos_comspec(), run_host(dos_comspec(), args));
         return dos_started(dosbox_run(host, tail));
-    case START::none: break;
+    case StartWay::none: break;
     }
     return failed(host, ENOEXEC);
 }
@@ -211,9 +211,9 @@ int dos_system(const std::string &command) {
     if (host.empty()) return failed(host, ENOENT);
     if (host.find('/') == std::string::npos) host = "./" + host;
     switch (start_of(host)) {
-    case START::host: return started(host, run_host(host, words));
-    case START::dos: return dos_started(dosbox_run(host, tail_of(command)));
-    case START::none: break;
+    case StartWay::host: return started(host, run_host(host, words));
+    case StartWay::dos: return dos_started(dosbox_run(host, tail_of(command)));
+    case StartWay::none: break;
     }
     return failed(host, ENOEXEC);
 }

@@ -2,14 +2,16 @@
 // program runs from a generated batch that writes ERRORLEVEL to a file.
 #include "pc/exec/dosbox.h"
 
-#include "pc/exec/child.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
 #include "pc/dos/dos_rewrite.h"
-#include "pc/exec/dosbox_helper.h"
+#include "pc/exec/child.h"
+#include "pc/exec/dosbox_plan.h"
 #include "pc/exec/dosbox_text.h"
 #include "pc/exec/host_path.h"
 #include "pc/exec/run_signals.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/host_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,100 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct DRIVE {
-    char letter;
-    std::string root; // canonical host directory
-};
-
-const char *const BATCH = "RUSHPOLL.BAT";
-const char *const NO_CONF = "DOSBOX.CNF";
-
 bool g_log_started = false;
 std::string g_failure;
 
 std::string env_text(const char *name) {
     const char *v = dos_getenv(name);
     return v ? v : "";
-}
-
-std::string canonical(const std::string &p) {
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(fs::path(p), ec);
-    std::string s = ec ? p : c.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
-}
-
-bool holds(const std::string &root, const std::string &path) {
-    if (root == "/") return path.size() >= 1 && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Text DOSBox's shell would read as something else: redirection, pipes,
-// line ends, quotes (in a MOUNT path).
-bool shell_safe(const std::string &s, bool in_quotes) {
-    for (unsigned char c : s) {
-        if (c < ' ' || c == '<' || c == '>' || c == '|') return false;
-        if (in_quotes && c == '"') return false;
-    }
-    return true;
-}
-
-struct DOS_VIEW {
-    std::vector<DRIVE> drives;
-
-    bool mounted(char letter) const {
-        return std::any_of(drives.begin(), drives.end(),
-                           [&](const DRIVE &d) { return d.letter == letter; });
-    }
-    void mount(char letter, const std::string &root) {
-        if (letter < 'A' || letter > 'Y' || mounted(letter)) return;
-        drives.push_back({letter, canonical(root)});
-    }
-    // The DOS path of host directory `host` (absolute) that DOS takes as it
-    // is, the shortest where several drives hold it; "" when none does.
-    std::string dos_path(const std::string &host) const {
-        const std::string path = canonical(host);
-        std::string best;
-        for (const DRIVE &d : drives) {
-            if (!holds(d.root, path)) continue;
-            const std::string rest = d.root == "/" ? path.substr(1) : path.substr(d.root.size());
-            std::string out = std::string(1, d.letter) + ":\\";
-            for (char c : rest)
-                if (c != '/' || out.back() != '\\') out += c == '/' ? '\\' : c;
-            if (out.size() > 3 && out.back() == '\\') out.pop_back();
-            if (dos_path_takes(out, true) && (best.empty() || out.size() < best.size()))
-                best = upper(out);
-        }
-        return best;
-    }
-    // A letter of its own for `dir` when DOS cannot reach it yet: ""
-    // when every letter is taken.
-    std::string reach(const std::string &dir) {
-        std::string p = dos_path(dir);
-        if (!p.empty()) return p;
-        for (char l = 'Y'; l >= 'D'; --l)
-            if (!mounted(l)) {
-                mount(l, dir);
-                return std::string(1, l) + ":\\";
-            }
-        return {};
-    }
-};
-
-int drive_letter_of(const std::string &dos_path) {
-    if (dos_path.size() >= 2 && dos_path[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(dos_path[0])))
-        return std::toupper(static_cast<unsigned char>(dos_path[0]));
-    return 0;
 }
 
 std::string find_on_path(const std::string &name) {
@@ -150,7 +64,7 @@ const char *const SCRATCH_PREFIX = "rushpoll-dosbox-";
 std::string scratch_base() {
     std::string base = env_text("TMPDIR");
     // DOSBox's command line would read a "%" in it.
-    if (base.empty() || !shell_safe(base, true) || base.find('%') != std::string::npos)
+    if (base.empty() || !dosbox_shell_safe(base, true) || base.find('%') != std::string::npos)
         base = "/tmp";
     return base;
 }
@@ -158,22 +72,22 @@ std::string scratch_base() {
 // The private directory DOSBox sees as one more drive; gone with it. Its
 // name carries the owner's process id, so that what a killed run left can
 // be told from a directory in use.
-struct SCRATCH {
+struct ScratchDir {
     std::string dir;
-    SCRATCH() {
+    ScratchDir() {
         std::string templ =
             scratch_base() + "/" + SCRATCH_PREFIX + std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buf(templ.begin(), templ.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data())) dir = buf.data();
     }
-    ~SCRATCH() {
+    ~ScratchDir() {
         if (dir.empty()) return;
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    SCRATCH(const SCRATCH &) = delete;
-    SCRATCH &operator=(const SCRATCH &) = delete;
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
 };
 
 } // namespace
@@ -192,30 +106,24 @@ int dosbox_log_open(const std::string &host, bool anew) {
 
 namespace {
 
-struct LOG_FILE {
+struct DosboxLog {
     int fd = -1;
     bool link = false; // a symbolic link stood in its place
-    LOG_FILE() {
+    DosboxLog() {
         const std::string path = dosbox_log_path();
         fd = dosbox_log_open(path, !g_log_started);
         link = fd < 0 && errno == ELOOP;
         if (fd < 0) fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
         g_log_started = true;
     }
-    ~LOG_FILE() {
+    ~DosboxLog() {
         if (fd >= 0) close(fd);
     }
-    LOG_FILE(const LOG_FILE &) = delete;
-    LOG_FILE &operator=(const LOG_FILE &) = delete;
+    DosboxLog(const DosboxLog &) = delete;
+    DosboxLog &operator=(const DosboxLog &) = delete;
     void line(const std::string &text) const {
-        std::string s = text + "\n";
-        size_t done = 0;
-        while (fd >= 0 && done < s.size()) {
-            ssize_t w = write(fd, s.data() + done, s.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
-            done += static_cast<size_t>(w);
-        }
+        const std::string s = text + "\n";
+        if (fd >= 0) host_write_all(fd, s.data(), s.size());
     }
 };
 
@@ -274,12 +182,8 @@ std::vector<std::string> dosbox_environment() {
     return env;
 }
 
-const char *const HELPER = "RUSHRUN.COM";
-const char *const HELPER_ARGS = "RUSHRUN.ARG";
 const char *const HELPER_RESULT = "RUSHRUN.RES";
 const char *const HELPER_SCREEN = "RUSHRUN.SCR";
-// Room the helper leaves for its argument file.
-const size_t ARGS_ROOM = 4000;
 
 const char *const DOSBOX_MISSING = "a DOS program, and DOSBox was not found: install it "
                                    "(apt-get install dosbox) or name it in RUSHPOLL_DOSBOX";
@@ -340,7 +244,7 @@ std::string clock_text() {
 
 // GTPATH\RUSHPOLL.SCR gets the screen as text, RUSHPOLL.DBX its rows that
 // show anything.
-void keep_screen(const LOG_FILE &log) {
+void keep_screen(const DosboxLog &log) {
     if (dosbox_log_path() == "/dev/null") return;
     std::string text;
     for (const std::string &row : g_screen)
@@ -364,6 +268,80 @@ void keep_screen(const LOG_FILE &log) {
     log.line("screen at exit:");
     for (const std::string &row : shown)
         log.line(row);
+}
+
+// The run's drives, directories and variables, as a DOS start needs them.
+DosboxSetting setting(const std::string &host, const std::string &tail, const std::string &dosbox,
+                      const std::string &conf, const std::string &scratch) {
+    DosboxSetting s{host, tail, dosbox, conf, scratch};
+    for (char l = 'A'; l <= 'Y'; ++l) {
+        const std::string var = std::string("RUSHPOLL_DRIVE_") + l;
+        if (!env_text(var.c_str()).empty()) s.drives.emplace_back(l, dos_drive_root(l - 'A'));
+    }
+    const int current = dos_getdisk();
+    s.drives.emplace_back(static_cast<char>('A' + current), dos_drive_root(current));
+    s.gtpath = env_text("GTPATH");
+    if (const int l = dosbox_drive_letter(s.gtpath))
+        s.drives.emplace_back(static_cast<char>(l), dos_drive_root(l - 'A'));
+    s.gt_host = gt_dir_host();
+    char cwd_buf[4096];
+    s.cwd = getcwd(cwd_buf, sizeof cwd_buf) ? cwd_buf : "/";
+    s.prompt = env_text("PROMPT");
+    for (const std::string &name : names_in(env_text("RUSHPOLL_DOS_ENV")))
+        s.vars.emplace_back(name, env_text(name.c_str()));
+    return s;
+}
+
+// A start that could not be made or came to nothing: said in DOSBox's log
+// and on standard error.
+int refused(const DosboxLog &log, const std::string &host, const std::string &why, int err) {
+    log.line(why);
+    cannot_start(host, why + " (see " + dosbox_log_path() + ")", err);
+    return -1;
+}
+
+// What became of a start that DOSBox ran (`ended` as child_run gives it):
+// the program's exit code, 128 + the signal that ended it, or -1 when it
+// did not run, with DOS's reason and what it left on the screen.
+int outcome(const DosboxLog &log, const std::string &host, const DosboxPlan &plan,
+            const std::string &scratch, int ended) {
+    const std::string cells = read_small_file(scratch + "/" + HELPER_SCREEN);
+    if (!cells.empty()) {
+        g_screen = dosbox_screen_rows(cells);
+        keep_screen(log);
+    }
+    const std::string res = read_small_file(scratch + "/" + HELPER_RESULT);
+    const DosStart started = dosbox_start_result(res);
+    if (started.kind == 'R') {
+        const std::string code = std::to_string(started.code);
+        log.line("exit code " + code);
+        transcript_text("DOSBox ran " + plan.program + ": exit code " + code + "\n");
+        return started.code;
+    }
+    // What DOS showed of a start that failed is kept with its reason.
+    auto failed = [&](const std::string &why, int err) {
+        refused(log, host, why, err);
+        const std::vector<std::string> shown = dosbox_screen_tail(5);
+        if (!shown.empty())
+            transcript_text(dos_upper(fs::path(host).filename().string()) +
+                            " left on the DOS screen:\n");
+        for (const std::string &row : shown)
+            transcript_text(row + "\n");
+        return -1;
+    };
+    if (started.kind)
+        return failed(dosbox_start_reason(started, plan.program, plan.dos_cwd), ENOEXEC);
+    if (ended >= 256) {
+        log.line("DOSBox was ended by signal " + std::to_string(ended - 256));
+        return 128 + (ended - 256);
+    }
+    // Ctrl-C on the terminal ends DOSBox in good order, without the code.
+    if (const int sig = run_signals_pending() ? run_signals_pending() : child_interrupt()) {
+        log.line("DOSBox ended after signal " + std::to_string(sig));
+        return 128 + sig;
+    }
+    return failed("DOSBox ended (status " + std::to_string(ended) + ") without its exit code",
+                  ENOEXEC);
 }
 
 } // namespace
@@ -392,7 +370,7 @@ std::string dosbox_start_check(const std::string &host) {
     if (!conf.empty() && access(conf.c_str(), R_OK) != 0)
         return "RUSHPOLL_DOSBOX_CONF names no readable file: " + conf;
     const std::string file = fs::path(host).filename().string();
-    if (!dos_83(file)) return "DOS cannot name the program " + file;
+    if (!dos_83_name(file)) return "DOS cannot name the program " + file;
     return {};
 }
 
@@ -440,16 +418,12 @@ int dosbox_run(const std::string &host, const std::string &tail) {
         return -1;
     }
 
-    LOG_FILE log;
+    DosboxLog log;
     log.line("== " + clock_text() + " " + host + tail);
     if (const int n = dosbox_remove_stale())
         log.line("removed " + std::to_string(n) + " scratch director" + (n == 1 ? "y" : "ies") +
                  " of ended runs");
-    auto refuse = [&](const std::string &why, int err) {
-        log.line(why);
-        cannot_start(host, why + " (see " + dosbox_log_path() + ")", err);
-        return -1;
-    };
+    auto refuse = [&](const std::string &why, int err) { return refused(log, host, why, err); };
     // DOSBox's output is never written through a link someone planted.
     if (log.link) {
         cannot_start(host,
@@ -464,136 +438,26 @@ int dosbox_run(const std::string &host, const std::string &tail) {
     if (tail.size() > 126 ||
         std::any_of(tail.begin(), tail.end(), [](unsigned char c) { return c < ' ' && c != '\t'; }))
         return refuse("its command tail cannot be given to DOS: " + shown_plain(tail), EINVAL);
-    if (!dos_83(file)) return refuse("DOS cannot name the program " + file, EINVAL);
+    if (!dos_83_name(file)) return refuse("DOS cannot name the program " + file, EINVAL);
 
-    // The drives the program knows.
-    DOS_VIEW view;
-    for (char l = 'A'; l <= 'Y'; ++l) {
-        const std::string var = std::string("RUSHPOLL_DRIVE_") + l;
-        if (!env_text(var.c_str()).empty()) view.mount(l, dos_drive_root(l - 'A'));
-    }
-    const int current = dos_getdisk();
-    view.mount(static_cast<char>('A' + current), dos_drive_root(current));
-    const std::string gtpath = env_text("GTPATH");
-    if (int l = drive_letter_of(gtpath)) view.mount(static_cast<char>(l), dos_drive_root(l - 'A'));
-
-    SCRATCH scratch;
+    ScratchDir scratch;
     if (scratch.dir.empty())
         return refuse("no temporary directory: " + std::string(std::strerror(errno)), errno);
-    char spare = 0;
-    for (char l = 'Y'; l >= 'D' && !spare; --l)
-        if (!view.mounted(l)) spare = l;
-    if (!spare) return refuse("no drive letter is free for the exit code", EMFILE);
-    // The scratch drive is mounted by DOSBox's command line, not by the batch.
-    view.drives.push_back({spare, canonical(scratch.dir)});
-
-    // GTPATH as DOS can spell it, whichever form it was given in: a
-    // directory DOS cannot spell where it is gets a letter of its own.
-    std::string dos_gtpath;
-    std::string as_given = gtpath;
-    std::replace(as_given.begin(), as_given.end(), '/', '\\');
-    if (as_given.size() > 3 && as_given.back() == '\\') as_given.pop_back();
-    if (drive_letter_of(gtpath) && dos_path_takes(as_given, true)) {
-        dos_gtpath = gtpath;
-        std::replace(dos_gtpath.begin(), dos_gtpath.end(), '/', '\\');
-    } else if (!gtpath.empty()) {
-        dos_gtpath = view.reach(gt_dir_host());
-        if (dos_gtpath.empty()) return refuse("no drive letter is free for " + gtpath, EMFILE);
-        if ((gtpath.back() == '/' || gtpath.back() == '\\') && dos_gtpath.back() != '\\')
-            dos_gtpath += '\\';
-    }
-    const std::string prog_dir = view.reach(fs::path(host).parent_path().string());
-    char cwd_buf[4096];
-    const std::string cwd = getcwd(cwd_buf, sizeof cwd_buf) ? cwd_buf : "/";
-    const std::string dos_cwd = view.reach(cwd);
-    if (prog_dir.empty() || dos_cwd.empty())
-        return refuse("no drive letter is free for its directory", EMFILE);
-    const std::string program = prog_dir + (prog_dir.back() == '\\' ? "" : "\\") + upper(file);
-    if (!dos_path_takes(program, false) || !dos_path_takes(dos_cwd, false))
-        return refuse("its DOS path is longer than DOS takes: " + program, ENAMETOOLONG);
-
-    // A batch file runs in a command interpreter of DOSBox's own.
-    const bool is_batch = upper(file).size() > 4 && upper(file).substr(file.size() - 4) == ".BAT";
-    std::string args = tail;
-    if (!args.empty() && args[0] != ' ' && args[0] != '\t') args = " " + args;
-    std::string exec_program = program, exec_tail = args;
-    if (is_batch) {
-        exec_program = "Z:\\COMMAND.COM";
-        exec_tail = " /C " + program + args;
-        if (exec_tail.size() > 126)
-            return refuse("its command tail cannot be given to DOS: " + tail, EINVAL);
-    }
-
-    // The DOS environment goes to the helper as it is: no batch file reads
-    // it, so "%", blanks and redirection characters arrive untouched.
-    std::vector<std::string> env;
-    size_t used = dos_cwd.size() + exec_program.size() + program.size() + exec_tail.size() + 6;
-    auto set_var = [&](const std::string &name, const std::string &value) {
-        if (value.empty()) return;
-        const std::string kv = upper(name) + "=" + value;
-        std::string why;
-        if (std::any_of(value.begin(), value.end(),
-                        [](unsigned char c) { return c < ' ' || c == 127; }))
-            why = "DOS cannot hold its value";
-        else if (used + kv.size() + 1 > ARGS_ROOM)
-            why = "the DOS environment has no room left for it";
-        if (!why.empty()) {
-            const std::string line = upper(name) + " is left out of the DOS environment: " + why;
-            log.line(line);
-            std::fprintf(stderr, "Rushpoll: %s: %s\n", host.c_str(), line.c_str());
-            return;
-        }
-        used += kv.size() + 1;
-        env.push_back(kv);
-        log.line("SET " + kv);
-    };
-    set_var("GTPATH", dos_gtpath);
-    set_var("PROMPT", env_text("PROMPT"));
-    for (const std::string &name : names_in(env_text("RUSHPOLL_DOS_ENV")))
-        if (upper(name) != "GTPATH" && upper(name) != "PROMPT")
-            set_var(name, env_text(name.c_str()));
-
-    std::string bat = "@ECHO OFF\r\nZ:\r\n";
-    for (const DRIVE &d : view.drives) {
-        if (d.letter == spare) continue;
-        if (!shell_safe(d.root, true)) return refuse("DOSBox cannot mount " + d.root, EINVAL);
-        bat += std::string("MOUNT -u ") + d.letter + "\r\n";
-        bat += std::string("MOUNT ") + d.letter + " \"" + batch_quoted(d.root) + "\"\r\n";
-    }
-    // The screen then holds only what the program shows.
-    bat += std::string("CLS\r\n") + spare + ":\r\n" + HELPER + "\r\n";
-    log.line(bat);
-    log.line("start " + exec_program + exec_tail + " in " + dos_cwd);
-
-    const std::string bat_path = scratch.dir + "/" + BATCH;
-    std::string conf_path = conf;
-    if (conf_path.empty()) conf_path = scratch.dir + "/" + NO_CONF;
-    const std::string helper(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE);
-    if ((conf.empty() && !write_text_file(conf_path, "")) || !write_text_file(bat_path, bat) ||
-        !write_text_file(scratch.dir + "/" + HELPER, helper) ||
-        !write_text_file(
-            scratch.dir + "/" + HELPER_ARGS,
-            dosbox_helper_args(dos_cwd, exec_program, is_batch ? program : "", exec_tail, env)))
-        return refuse("cannot write in " + scratch.dir + ": " + std::strerror(errno), errno);
-
-    const std::vector<std::string> argv = {dosbox,
-                                           "-conf",
-                                           conf_path,
-                                           "-c",
-                                           std::string("MOUNT -u ") + spare,
-                                           "-c",
-                                           std::string("MOUNT ") + spare + " \"" + scratch.dir +
-                                               "\"",
-                                           "-c",
-                                           std::string("CALL ") + spare + ":\\" + BATCH,
-                                           "-c",
-                                           "EXIT"};
+    const DosboxPlan plan = dosbox_plan(setting(host, tail, dosbox, conf, scratch.dir));
+    for (const std::string &line : plan.log)
+        log.line(line);
+    for (const std::string &line : plan.left_out)
+        std::fprintf(stderr, "Rushpoll: %s: %s\n", host.c_str(), line.c_str());
+    if (!plan.why.empty()) return refuse(plan.why, plan.err);
+    for (const auto &[name, bytes] : plan.files)
+        if (!write_text_file(scratch.dir + "/" + name, bytes))
+            return refuse("cannot write in " + scratch.dir + ": " + std::strerror(errno), errno);
     const std::vector<std::string> dosbox_env = dosbox_environment();
-    CHILD_IO io;
+    ChildIo io;
     io.out_fd = log.fd;
     io.env = &dosbox_env;
     const off_t log_before = lseek(log.fd, 0, SEEK_END);
-    const int ended = child_run(dosbox, argv, io);
+    const int ended = child_run(dosbox, plan.argv, io);
     if (log_before >= 0) say_dosbox_failures(log.fd, log_before);
     if (ended < 0) {
         const int e = errno;
@@ -605,38 +469,5 @@ int dosbox_run(const std::string &host, const std::string &tail) {
                      e);
         return -1;
     }
-    const std::string cells = read_small_file(scratch.dir + "/" + HELPER_SCREEN);
-    if (!cells.empty()) {
-        g_screen = dosbox_screen_rows(cells);
-        keep_screen(log);
-    }
-    const std::string res = read_small_file(scratch.dir + "/" + HELPER_RESULT);
-    const DOS_START started = dosbox_start_result(res.substr(0, res.find('\r')));
-    if (started.kind == 'R') {
-        const std::string code = std::to_string(started.code);
-        log.line("exit code " + code);
-        transcript_text("DOSBox ran " + program + ": exit code " + code + "\n");
-        return started.code;
-    }
-    // What DOS showed of a start that failed is kept with its reason.
-    auto failed = [&](const std::string &why, int err) {
-        refuse(why, err);
-        const std::vector<std::string> shown = dosbox_screen_tail(5);
-        if (!shown.empty()) transcript_text(upper(file) + " left on the DOS screen:\n");
-        for (const std::string &row : shown)
-            transcript_text(row + "\n");
-        return -1;
-    };
-    if (started.kind) return failed(dosbox_start_reason(started, program, dos_cwd), ENOEXEC);
-    if (ended >= 256) {
-        log.line("DOSBox was ended by signal " + std::to_string(ended - 256));
-        return 128 + (ended - 256);
-    }
-    // Ctrl-C on the terminal ends DOSBox in good order, without the code.
-    if (const int sig = run_signals_pending() ? run_signals_pending() : child_interrupt()) {
-        log.line("DOSBox ended after signal " + std::to_string(sig));
-        return 128 + sig;
-    }
-    return failed("DOSBox ended (status " + std::to_string(ended) + ") without its exit code",
-                  ENOEXEC);
+    return outcome(log, host, plan, scratch.dir, ended);
 }

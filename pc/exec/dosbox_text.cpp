@@ -1,20 +1,10 @@
 // DOS paths, batch quoting and the start helper's files.
 #include "pc/exec/dosbox_text.h"
 
+#include "pc/dos/dos_names.h"
+
 #include <cctype>
 #include <cstring>
-
-bool dos_83(const std::string &n) {
-    const size_t dot = n.find('.');
-    const std::string base = n.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && (ext.empty() || ext.find('.') != std::string::npos))
-        return false;
-    for (unsigned char c : n)
-        if (c != '.' && (c <= ' ' || c >= 127 || std::strchr("\"*+,/:;<=>?[\\]|", c))) return false;
-    return true;
-}
 
 bool dos_path_takes(const std::string &path, bool dir) {
     if (path.size() < 3 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
@@ -26,8 +16,16 @@ bool dos_path_takes(const std::string &path, bool dir) {
     while (i < rest.size()) {
         size_t j = rest.find('\\', i);
         if (j == std::string::npos) j = rest.size();
-        if (!dos_83(rest.substr(i, j - i))) return false;
+        if (!dos_83_name(rest.substr(i, j - i))) return false;
         i = j + 1;
+    }
+    return true;
+}
+
+bool dosbox_shell_safe(const std::string &s, bool in_quotes) {
+    for (unsigned char c : s) {
+        if (c < ' ' || c == '<' || c == '>' || c == '|') return false;
+        if (in_quotes && c == '"') return false;
     }
     return true;
 }
@@ -54,8 +52,8 @@ std::string dosbox_helper_args(const std::string &dir, const std::string &progra
     return a;
 }
 
-DOS_START dosbox_start_result(const std::string &line) {
-    DOS_START r;
+DosStart dosbox_start_result(const std::string &line) {
+    DosStart r;
     if (line.size() < 3 || !std::strchr("RECA", line[0]) || line[1] != ' ') return r;
     size_t i = 2;
     int code = 0;
@@ -68,7 +66,7 @@ DOS_START dosbox_start_result(const std::string &line) {
     return r;
 }
 
-std::string dosbox_start_reason(const DOS_START &r, const std::string &program,
+std::string dosbox_start_reason(const DosStart &r, const std::string &program,
                                 const std::string &dir) {
     const std::string n = std::to_string(r.code);
     switch (r.kind) {

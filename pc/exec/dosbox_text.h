@@ -8,15 +8,15 @@
 // The longest path DOS takes after "X:" ("\GT\MDRIVER.COM").
 constexpr std::size_t DOS_PATH_MAX = 64;
 
-// A name DOS can hold as it is: 1-8 characters, at most one dot and 1-3
-// after it, no blank, control character or character DOS reserves.
-bool dos_83(const std::string &name);
 // Whether DOS takes `path` ("C:\", "C:\GT\MDRIVER.COM") as it is: a drive
-// letter, "\" and 8.3 names, at most DOS_PATH_MAX characters after the
+// letter, "\" and 8.3 names (dos_83_name), at most DOS_PATH_MAX characters after the
 // drive. A directory (`dir`) must leave room for "\" and a 12-character
 // name in it.
 bool dos_path_takes(const std::string &path, bool dir);
 
+// Whether DOSBox's shell reads `s` as it is: no redirection, pipe or line
+// end, and no quote `in_quotes` (a MOUNT path).
+bool dosbox_shell_safe(const std::string &s, bool in_quotes);
 // `s` as a batch file must spell it to mean `s`: every "%" doubled.
 std::string batch_quoted(const std::string &s);
 
@@ -32,14 +32,14 @@ std::string dosbox_helper_args(const std::string &dir, const std::string &progra
 // is its exit code), 'E' (DOS could not start it: `code` is DOS's error),
 // 'C' (the directory could not be made current), 'A' (its arguments did
 // not reach it); 0 when the line says nothing of the kind.
-struct DOS_START {
+struct DosStart {
     char kind = 0;
     int code = 0;
 };
-DOS_START dosbox_start_result(const std::string &line);
+DosStart dosbox_start_result(const std::string &line);
 // Why a start of `program` that came back as `r` (not 'R') did not run, as
 // a sysop reads it ("DOS could not load it (not enough memory)", ...).
-std::string dosbox_start_reason(const DOS_START &r, const std::string &program,
+std::string dosbox_start_reason(const DosStart &r, const std::string &program,
                                 const std::string &dir);
 
 // The rows of an 80 x 25 text page (`cells`: character and attribute byte

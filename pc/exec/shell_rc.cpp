@@ -1,5 +1,7 @@
 #include "pc/exec/shell_rc.h"
 
+#include "pc/machine/host_write.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -68,13 +70,8 @@ bool plain_path(const char *p) {
 bool write_private(const std::string &path, const std::string &text) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t w = write(fd, text.data() + done, text.size() - done);
-        if (w < 0) break;
-        done += static_cast<size_t>(w);
-    }
-    return close(fd) == 0 && done == text.size();
+    const bool all = host_write_all(fd, text.data(), text.size()) == text.size();
+    return close(fd) == 0 && all;
 }
 
 void set_for_shell(ShellRc &rc, const char *name, const std::string &value) {

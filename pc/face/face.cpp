@@ -10,6 +10,7 @@
 #include "pc/machine/bios.h"
 #include "pc/machine/cp437.h"
 #include "pc/machine/host.h"
+#include "pc/machine/host_write.h"
 #include "pc/machine/memory.h"
 
 #include <algorithm>
@@ -68,22 +69,7 @@ uint64_t host_ms() {
 }
 
 void write_tty(const std::string &s) {
-    const char *p = s.data();
-    size_t n = s.size();
-    while (n > 0) {
-        ssize_t w = write(F.tty, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd pf{F.tty, POLLOUT, 0};
-                poll(&pf, 1, 100);
-                continue;
-            }
-            return;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    host_write_all(F.tty, s.data(), s.size());
 }
 
 void copy_bytes(char *dst, size_t cap, size_t *len, const std::string &s) {

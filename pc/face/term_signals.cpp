@@ -1,5 +1,7 @@
 #include "pc/face/term_signals.h"
 
+#include "pc/machine/host_write.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,18 +20,6 @@ int g_wake = -1;
 bool g_installed = false;
 bool g_left[NSIG] = {}; // ending signals the run has taken
 
-void write_all(int fd, const char *p, size_t n) {
-    while (n > 0 && fd >= 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 void wake() {
     if (g_wake >= 0) {
         ssize_t w = write(g_wake, "w", 1);
@@ -46,7 +36,7 @@ void replay() {
         ssize_t n = read(r.err_held, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        write_all(r.err_real, buf, static_cast<size_t>(n));
+        host_write_all(r.err_real, buf, static_cast<size_t>(n));
     }
     if (ftruncate(r.err_held, 0) == 0) lseek(r.err_held, 0, SEEK_SET);
 }
@@ -54,7 +44,7 @@ void replay() {
 void setup() {
     const TermRescue &r = g_rescue;
     tcsetattr(r.tty, TCSAFLUSH, &r.raw);
-    write_all(r.tty, r.setup, r.setup_len);
+    host_write_all(r.tty, r.setup, r.setup_len);
     if (r.err_held >= 0) dup2(r.err_held, STDERR_FILENO);
     g_armed = 1;
 }
@@ -143,20 +133,12 @@ void term_rescue_restore() {
     if (!g_armed) return;
     g_armed = 0;
     const TermRescue &r = g_rescue;
-    write_all(r.tty, r.restore, r.restore_len);
+    host_write_all(r.tty, r.restore, r.restore_len);
     tcsetattr(r.tty, TCSAFLUSH, &r.saved);
     if (r.err_real >= 0) {
         dup2(r.err_real, STDERR_FILENO);
         replay();
     }
-}
-
-bool term_rescue_armed() {
-    return g_armed != 0;
-}
-
-void term_rescue_replay_stderr() {
-    replay();
 }
 
 void term_signals_install(int wake_fd) {

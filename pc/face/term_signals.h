@@ -24,9 +24,6 @@ void term_rescue_arm(const TermRescue &r);
 // the user's modes with pending input thrown away, held standard error
 // replayed on the real one.
 void term_rescue_restore();
-bool term_rescue_armed();
-// Replays what is held of standard error so far (the screen stays up).
-void term_rescue_replay_stderr();
 
 // Installs the handlers once: the ending signals restore and re-raise (on an
 // alternate stack), SIGTSTP restores and stops, SIGCONT sets up again,

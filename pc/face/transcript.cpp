@@ -1,8 +1,9 @@
 #include "pc/face/transcript.h"
 
+#include "pc/face/face.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/cp437.h"
-#include "pc/face/face.h"
+#include "pc/machine/host_write.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,7 @@ std::string g_partial; // console text after the last LF
 std::string g_last;    // the last line taken
 std::string g_before;  // the one before it
 
-struct LOG {
+struct LogFile {
     int fd = -1;
     bool opened = false; // transcript_open_log ran
     std::string name;
@@ -26,22 +27,13 @@ struct LOG {
     bool warned = false; // of a full log
     bool torn = false;   // a line got in only in part: the next starts afresh
 };
-LOG g_log;
+LogFile g_log;
 
 // A write that never stops the run: false when it failed. A reader that
 // has gone (rushpoll | head, a log FIFO) gives EPIPE: SIGPIPE is ignored
 // from the machine's start on (pc_machine_init).
 bool write_all(int fd, const std::string &s) {
-    const char *p = s.data();
-    size_t n = s.size();
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+    return host_write_all(fd, s.data(), s.size()) == s.size();
 }
 
 void log_warning(const char *what, int err) {
@@ -55,15 +47,8 @@ void log_warning(const char *what, int err) {
 // FIFO whose reader has stalled gives EAGAIN rather than hold up the run
 // (and a signal that ends the run is never held up by it).
 ssize_t log_write(const std::string &s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t w = write(g_log.fd, s.data() + done, s.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (w < 0) return -1;
-        if (w == 0) break;
-        done += static_cast<size_t>(w);
-    }
+    const size_t done = host_write_all(g_log.fd, s.data(), s.size(), 0);
+    if (done < s.size() && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     return static_cast<ssize_t>(done);
 }
 

@@ -74,7 +74,7 @@ TEST(CnfText, EveryByteComesBack) {
     for (const std::string &file : {nine_defaults(), varied_file()}) {
         const std::string text = cnf_to_text(file);
         std::string back;
-        CNF_TEXT_ERROR err;
+        CnfTextError err;
         ASSERT_TRUE(cnf_from_text(text, &back, &err)) << err.line << ": " << err.what;
         ASSERT_EQ(back.size(), 9036u);
         for (size_t i = 0; i < back.size(); ++i)
@@ -110,7 +110,7 @@ TEST(CnfText, HandWrittenTextFillsTheRest) {
         text += "Configuration " + std::to_string(n) + "\r\n";
     text += "  node 3 104/004 /B 2\r\n\tmaxtime \"45 \"\r\n";
     std::string file;
-    CNF_TEXT_ERROR err;
+    CnfTextError err;
     ASSERT_TRUE(cnf_from_text(text, &file, &err)) << err.line << ": " << err.what;
     CRASH_CFG want = default_config();
     set_node(&want, 2, "104004", "/B           ", '2');
@@ -165,14 +165,14 @@ TEST(CnfText, BadTextsAreRefusedWithTheirLine) {
         for (int n = 2; n <= 9; ++n)
             text += "configuration " + std::to_string(n) + "\n";
         std::string file = "untouched";
-        CNF_TEXT_ERROR err;
+        CnfTextError err;
         EXPECT_FALSE(cnf_from_text(text, &file, &err)) << c.lines;
         EXPECT_EQ(err.line, c.line) << c.lines;
         EXPECT_NE(err.what.find(c.what), std::string::npos) << c.lines << " gave " << err.what;
         EXPECT_EQ(file, "untouched");
     }
 
-    CNF_TEXT_ERROR err;
+    CnfTextError err;
     std::string file;
     EXPECT_FALSE(cnf_from_text("version 145\n", &file, &err));
     EXPECT_EQ(err.line, 1);

@@ -21,7 +21,7 @@ void set_node(CRASH_CFG &c, int k, const char *netnode) {
 class Arguments : public ::testing::Test {
   protected:
     TempDir dir;
-    START_STATE st;
+    StartState st;
     void SetUp() override {
         pc_clock_virtual({2026, 12, 20, 8, 0, 0, 0});
         reset_globals();

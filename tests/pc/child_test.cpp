@@ -1,10 +1,10 @@
 // Children of a run, in-process: the directory's lock goes with them and
 // names them; the limit counts from the run's end on the program's clock.
 #include "dos_fixture.h"
-#include "pc/exec/child.h"
-#include "pc/machine/clock.h"
 #include "pc/dos/dos_lock.h"
+#include "pc/exec/child.h"
 #include "pc/exec/run_signals.h"
+#include "pc/machine/clock.h"
 
 #include <chrono>
 #include <csignal>
@@ -29,7 +29,7 @@ using Child = DosTest;
 // reading; while it runs the file names it.
 TEST_F(Child, LockIsKeptByTheRunsChildrenAlone) {
     const std::string lock = t / "RUSHPOLL.LCK";
-    DOS_LOCK_HOLDER holder;
+    DosLockHolder holder;
     ASSERT_EQ(dos_lock(lock, &holder), 0);
     const std::string me = std::to_string(getpid());
     EXPECT_EQ(read_file(lock), "rushpoll " + me + "\n");

@@ -2,11 +2,26 @@
 #include "dos_fixture.h"
 #include "pc/dos/dos.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 using DosPath = DosTest;
+
+namespace {
+
+// Started again under strace by a test below: renames RP_RENAME_FROM to
+// RP_RENAME_TO and ends at once, with 0 or the errno.
+const bool g_rename_child = [] {
+    const char *from = std::getenv("RP_RENAME_FROM"), *to = std::getenv("RP_RENAME_TO");
+    if (from && to) std::_Exit(dos_rename(from, to) == 0 ? 0 : errno);
+    return false;
+}();
+
+} // namespace
 
 TEST_F(DosPath, NamesDifferingOnlyInCaseAreOneFile) {
     write_file(t / "rushpoll.dat", "first");
@@ -120,6 +135,37 @@ TEST_F(DosPath, DeleteRenameExistsMkdir) {
     EXPECT_TRUE(dos_exists(t.path + "\\korvale"));
     EXPECT_EQ(dos_mkdir(t.path + "\\korvale"), -1);
     EXPECT_EQ(dos_remove(t.path + "\\KORVALE"), -1); // directories are not files
+}
+
+// A name that turns up between any look at it and the rename (strace
+// makes every look say there is none) is still never replaced; where the
+// file system refuses the kernel's no-replace rename (EINVAL), a look
+// before the rename keeps the rule.
+TEST_F(DosPath, RenameNeverReplacesANameThatTurnsUpMeanwhile) {
+    if (run_shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot run here";
+    const std::string look_misses =
+        "-P " + t / "TO" + " -e trace=%%stat -e inject=%%stat:error=ENOENT";
+    const std::string no_flag = "-e trace=renameat2 -e inject=renameat2:error=EINVAL";
+    struct Case {
+        std::string strace;
+        bool to_there;
+        int status;
+    } cases[] = {
+        {look_misses, true, EEXIST},
+        {no_flag, true, EEXIST},
+        {no_flag, false, 0},
+    };
+    for (const Case &c : cases) {
+        write_file(t / "from", "new");
+        fs::remove(t / "TO");
+        if (c.to_there) write_file(t / "TO", "old");
+        const int status = run_shell("ASAN_OPTIONS=detect_leaks=0 RP_RENAME_FROM=" + t / "from" +
+                                     " RP_RENAME_TO=" + t / "TO strace -f -qq -o /dev/null " +
+                                     c.strace + " /proc/" + std::to_string(getpid()) + "/exe");
+        EXPECT_EQ(status, c.status) << c.strace;
+        EXPECT_EQ(read_file(t / "TO"), c.to_there ? "old" : "new") << c.strace;
+        EXPECT_EQ(fs::exists(t / "from"), c.to_there) << c.strace;
+    }
 }
 
 TEST_F(DosPath, EnvironmentAssignments) {

@@ -18,7 +18,7 @@ TEST(DosboxText, PathsDosTakes) {
         {"C:\\GT POWER", true, false},
         {"C:\\GTPOWERBOARD", true, false},
         {"C:\\GT\\A.B.C", false, false},
-        {"C:\\GT\\NAME.", false, false},
+        {"C:\\GT\\NAME.", false, true}, // DOS reads it as NAME
         {"C:\\GT\\\\X", true, false},
         // 64 after the drive at most; a directory leaves room for a name.
         {five, true, true},
@@ -63,7 +63,7 @@ TEST(DosboxText, ResultLines) {
         {"Q 1", 0, 0, "DOSBox ended without its exit code"},
     };
     for (const Case &c : cases) {
-        const DOS_START r = dosbox_start_result(c.line);
+        const DosStart r = dosbox_start_result(c.line);
         EXPECT_EQ(r.kind, c.kind) << c.line;
         EXPECT_EQ(r.code, c.code) << c.line;
         if (r.kind != 'R') {
