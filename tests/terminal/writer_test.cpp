@@ -1,7 +1,7 @@
 // The writer's output read back by a real terminal emulator and compared with
 // video memory cell by cell, colours and cursor included.
-#include "pc/machine/cp437.h"
 #include "pc/face/term_writer.h"
+#include "pc/machine/cp437.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,7 @@ struct Page {
 WriterCaps xterm_caps(bool colors16) {
     WriterCaps c;
     c.colors16 = colors16;
+    c.wrap = true;
     c.cursor_hide = "\033[?25l";
     c.cursor_show = "\033[?25h";
     c.shape_underline = "\033[3 q";
@@ -340,19 +341,21 @@ size_t utf8_bytes(const Page &p) {
 TEST(Writer, BackgroundIsErasedAndRunsRepeated) {
     const Page p = boxed_page();
     struct Case {
-        bool bce, ech, rep;
+        bool bce, ech;
+        Repeat rep;
     };
-    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, true},
-                         Case{false, false, false}}) {
-        SCOPED_TRACE(testing::Message() << "bce " << c.bce << " ech " << c.ech << " rep " << c.rep);
+    for (const Case c : {Case{true, true, Repeat::any}, Case{true, false, Repeat::none},
+                         Case{false, true, Repeat::any}, Case{false, false, Repeat::none}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "bce " << c.bce << " ech " << c.ech << " rep " << static_cast<int>(c.rep));
         Rig rig;
         rig.caps.bce = c.bce;
         rig.caps.ech = c.ech;
         rig.caps.rep = c.rep;
         rig.frame(view_of(p));
         EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
-        EXPECT_EQ(csi_count(rig.last, 'b') > 0, c.rep);
-        if (c.bce && c.rep) {
+        EXPECT_EQ(csi_count(rig.last, 'b') > 0, c.rep != Repeat::none);
+        if (c.bce && c.rep != Repeat::none) {
             EXPECT_LT(rig.last.size(), utf8_bytes(p) / 2) << "a first frame of mostly background";
         }
         // The same frame again sends nothing; a box closed sends the blanks
