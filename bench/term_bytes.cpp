@@ -222,7 +222,7 @@ int main() {
     char tmpl[] = "/tmp/rushpoll-bytes-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string board = std::string(tmpl) + "/board";
-    const int runs = std::getenv("TERM_BYTES_DUMP") ? 1 : 5;
+    const int runs = std::getenv("TERM_BYTES_DUMP") ? 1 : std::getenv("TERM_BYTES_RUNS") ? std::atoi(std::getenv("TERM_BYTES_RUNS")) : 5;
     std::vector<std::string> types(std::begin(TYPES), std::end(TYPES));
     if (const char *t = std::getenv("TERM_BYTES_TERM"); t && *t) types = {t};
     for (const std::string &type : types) {

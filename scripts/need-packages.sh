@@ -11,10 +11,11 @@ build="cmake g++ make"
 # The tests: GoogleTest; libvterm, a terminal emulator the screens are read
 # back through; libtinfo (libncurses-dev), which the terminfo reader is
 # checked against; faketime for the runs at a set time of day; tmux for the
-# real-terminal tests; dosbox and nasm for the DOS programs of our own;
+# real-terminal tests and mosh for a terminal that repeats nothing; dosbox
+# and nasm for the DOS programs of our own;
 # strace for the kill and disk-full sweeps; mandoc and groff for the man
 # page; zsh for the DOS shell's start-up files; locales for an 8-bit locale.
-test="$build libgtest-dev libgmock-dev libvterm-dev libncurses-dev faketime tmux dosbox nasm strace mandoc groff-base zsh locales"
+test="$build libgtest-dev libgmock-dev libvterm-dev libncurses-dev faketime tmux mosh dosbox nasm strace mandoc groff-base zsh locales"
 
 case "${1:-}" in
 build) want=$build ;;

@@ -1,0 +1,25 @@
+#!/bin/sh
+# TERM=xterm-256color inside tmux, which repeats ASCII characters alone (up
+# to 3.4): the node list and its second page show every cell, by default
+# and where the sysop says the terminal repeats ASCII (RUSHPOLL_REP=ascii).
+#   tmux_no_repeat.sh PROBE RUSHPOLL   (the probe is not used here)
+# Exit code 77: tmux is not installed (the test is skipped).
+RUSHPOLL=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+DEMO="$HERE/../../demo"
+NAME=rpnr
+. "$HERE/tmux_lib.sh"
+. "$HERE/no_repeat_lib.sh"
+
+reference
+BASE_ENV=$SHELL_ENV
+for rep in "" ascii; do
+    SHELL_ENV="$BASE_ENV${rep:+ RUSHPOLL_REP=$rep}"
+    start_shell xterm-256color
+    open_editor
+    snap_pages "xterm${rep:+-$rep}"
+    keys M-x
+    wait_for 'exit=0'
+    same_screen "xterm${rep:+-$rep}"
+done
+echo "no repeat in tmux: ok"
