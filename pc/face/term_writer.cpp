@@ -153,7 +153,8 @@ bool glyph_of(uint8_t code, const WriterCaps &caps, char g[4], uint8_t &len) {
 
 // The tables for the caps and modes of this frame. Erased cells take the
 // background (and, in libvterm, the foreground) of the pen, never its other
-// attributes; without bce only the terminal's default colours.
+// attributes; without bce only the terminal's default colours. Boldness
+// does not show on a blank.
 void make_tables(WriterTables &t, const WriterCaps &caps, bool mono, bool blinking) {
     const bool plain = mono || !caps.colour;
     const int key =
@@ -163,8 +164,8 @@ void make_tables(WriterTables &t, const WriterCaps &caps, bool mono, bool blinki
             const TermPen p =
                 writer_pen(static_cast<uint8_t>(a), plain, blinking, caps.colors16, &t.blank[a]);
             t.pen[a] = p;
-            t.erasable[a] = !p.bold && !p.underline && !p.blink && !p.reverse &&
-                            (caps.bce || (p.fg < 0 && p.bg < 0));
+            t.erasable[a] =
+                !p.underline && !p.blink && !p.reverse && (caps.bce || (p.fg < 0 && p.bg < 0));
         }
         t.pens_for = key;
     }
@@ -379,12 +380,14 @@ void clear_screen(Frame &f) {
     s.row = s.col = 0;
     s.wrap_row = -1;
     s.clear = false;
+    // Without a background the erase shows, every cell is still to draw.
     if (best < cells.size()) {
         s.cells.assign(cells.size(), cells[best]);
-        s.valid = true;
     } else {
-        s.valid = false;
+        for (size_t i = 0; i < cells.size(); ++i)
+            s.cells[i] = static_cast<uint16_t>(~cells[i]);
     }
+    s.valid = true;
 }
 
 void set_pen(Frame &f, const TermPen &p) {
@@ -395,22 +398,39 @@ void set_pen(Frame &f, const TermPen &p) {
     s.pen_known = true;
 }
 
-// The pen to draw cell `i` in: its own, or for a blank the one nearest the
-// pen in use that shows it, where that costs less to reach.
+// The pen to draw cell `i` in: its own, or for a blank the one of the
+// glyph after the blanks, or the one nearest the pen in use that shows it,
+// whichever costs least to reach and to leave for that glyph.
 void pen_for(Frame &f, const CellOut &o, size_t i) {
     TermShown &s = f.s;
     if (s.pen_known && fits(o, s.pen, i == f.cursor_at)) return;
-    if (s.pen_known && o.space && i != f.cursor_at) {
-        TermPen near = s.pen;
-        near.bg = o.pen.bg;
-        near.blink = o.pen.blink;
-        near.underline = near.reverse = false;
-        if (fits(o, near, false) && sgr_len(&s.pen, near) < sgr_len(&s.pen, o.pen)) {
-            set_pen(f, near);
-            return;
+    if (!s.pen_known || !o.space || i == f.cursor_at) {
+        set_pen(f, o.pen);
+        return;
+    }
+    const size_t row_end = (i / static_cast<size_t>(f.v.cols) + 1) * static_cast<size_t>(f.v.cols);
+    size_t k = i + 1;
+    while (k < row_end && changed(f, k) && out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)
+        ++k;
+    const bool ahead = k < row_end && changed(f, k) && !out_at(f, k).space;
+    const TermPen *next = ahead ? &out_at(f, k).pen : nullptr;
+    TermPen near = s.pen;
+    near.bg = o.pen.bg;
+    near.blink = o.pen.blink;
+    near.underline = near.reverse = false;
+    auto cost = [&](const TermPen &p) {
+        return sgr_len(&s.pen, p) + (next && !(*next == p) ? sgr_len(&p, *next) : 0);
+    };
+    TermPen best = o.pen;
+    int best_cost = cost(o.pen);
+    for (const TermPen *p : {static_cast<const TermPen *>(&near), next}) {
+        if (p == nullptr || !fits(o, *p, false)) continue;
+        if (const int c = cost(*p); c < best_cost) {
+            best = *p;
+            best_cost = c;
         }
     }
-    set_pen(f, o.pen);
+    set_pen(f, best);
 }
 
 // The cursor to (r, c) by a move alone.
@@ -520,7 +540,34 @@ void repeat_run(Frame &f, int r, int &c, size_t i) {
     c += k;
 }
 
-void draw_changes(Frame &f) {
+// Whether the run from cell `i` at (r, c) in another pen than the one in
+// use is better left for later: where the row goes on in the pen in use,
+// moving past the run and coming back for it in a later pass costs less
+// than changing the pen there and back.
+bool put_off(const Frame &f, int r, int c, size_t i) {
+    const TermShown &s = f.s;
+    const CellOut &o = out_at(f, i);
+    if (!s.pen_known || s.row != r || s.col != c || f.caps.charset == Charset::acs ||
+        fits(o, s.pen, i == f.cursor_at))
+        return false;
+    const size_t row_end = index_of(f, r + 1, 0);
+    size_t j = i;
+    while (j < row_end && changed(f, j) && fits(out_at(f, j), o.pen, j == f.cursor_at) &&
+           !fits(out_at(f, j), s.pen, j == f.cursor_at))
+        ++j;
+    // Short runs only (a shadow, a gap in a field): a long one is a row of
+    // its own that the next pass would move to and change pens for again.
+    if (j == row_end || j - i > 12 || !changed(f, j) ||
+        !fits(out_at(f, j), s.pen, j == f.cursor_at))
+        return false;
+    const int there_and_back = sgr_len(&s.pen, o.pen) + sgr_len(&o.pen, s.pen);
+    const int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
+    return later < there_and_back;
+}
+
+// The changed cells in page order; with `late`, runs in another pen may
+// be put off until a pass without it.
+void draw_changes(Frame &f, bool late) {
     TermShown &s = f.s;
     bool done = false;
     for (int r = 0; r < f.v.rows && !done; ++r) {
@@ -529,6 +576,14 @@ void draw_changes(Frame &f) {
             if (!changed(f, i)) continue;
             const CellOut &o = out_at(f, i);
             if (o.blank && erase_run(f, r, c, done)) continue;
+            if (late && put_off(f, r, c, i)) {
+                for (size_t k = i + 1; c + 1 < f.v.cols && changed(f, k) &&
+                                       fits(out_at(f, k), o.pen, k == f.cursor_at) &&
+                                       !fits(out_at(f, k), s.pen, k == f.cursor_at);
+                     ++k)
+                    ++c;
+                continue;
+            }
             reach(f, r, c, i);
             pen_for(f, o, i);
             if (f.caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
@@ -589,7 +644,9 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     if (take_page(f)) {
         if (s.clear) clear_screen(f);
         count_changes(f);
-        draw_changes(f);
+        draw_changes(f, true);
+        count_changes(f);
+        if (f.s.scratch.before[f.n] > 0) draw_changes(f, false);
     }
     s.valid = true;
     place_cursor(f);
