@@ -605,6 +605,50 @@ void draw_changes(Frame &f, bool late) {
     }
 }
 
+// What the changes leave of the terminal's state besides its cells.
+struct DrawnState {
+    TermPen pen;
+    bool pen_known;
+    int acs, row, col, wrap_row;
+};
+DrawnState drawn_state(const TermShown &s) {
+    return {s.pen, s.pen_known, s.acs, s.row, s.col, s.wrap_row};
+}
+void set_drawn_state(TermShown &s, const DrawnState &d) {
+    s.pen = d.pen;
+    s.pen_known = d.pen_known;
+    s.acs = d.acs;
+    s.row = d.row;
+    s.col = d.col;
+    s.wrap_row = d.wrap_row;
+}
+
+// The changes in page order, and again with runs put off for a second
+// pass: the shorter of the two is sent.
+void draw_cheapest(Frame &f) {
+    TermShown &s = f.s;
+    WriterScratch &w = s.scratch;
+    const DrawnState start = drawn_state(s);
+    w.start_cells.assign(s.cells.begin(), s.cells.end());
+    count_changes(f);
+    w.other.clear();
+    Frame one{s, f.caps, f.v, w.other, f.n, f.cursor_at, f.tail};
+    draw_changes(one, false);
+    const DrawnState after_one = drawn_state(s);
+    w.other_cells.swap(s.cells);
+    s.cells.assign(w.start_cells.begin(), w.start_cells.end());
+    set_drawn_state(s, start);
+    const size_t from = f.out.size();
+    draw_changes(f, true);
+    count_changes(f);
+    if (w.before[f.n] > 0) draw_changes(f, false);
+    if (f.out.size() - from <= w.other.size()) return;
+    f.out.resize(from);
+    f.out += w.other;
+    s.cells.swap(w.other_cells);
+    set_drawn_state(s, after_one);
+}
+
 void place_cursor(Frame &f) {
     TermShown &s = f.s;
     const FrameView &v = f.v;
@@ -643,10 +687,7 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     f.cursor_at = on_page ? index_of(f, v.cursor_row, v.cursor_col) : f.n;
     if (take_page(f)) {
         if (s.clear) clear_screen(f);
-        count_changes(f);
-        draw_changes(f, true);
-        count_changes(f);
-        if (f.s.scratch.before[f.n] > 0) draw_changes(f, false);
+        draw_cheapest(f);
     }
     s.valid = true;
     place_cursor(f);

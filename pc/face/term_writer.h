@@ -86,6 +86,10 @@ struct WriterScratch {
     std::vector<CellOut> out;
     std::vector<int> blank_end; // end of the run of blanks in one pen from here (in the row)
     std::vector<int> before;    // changed cells before each index
+    // The terminal's cells at the start of the changes, and after the
+    // other way of drawing them, with its bytes.
+    std::vector<uint16_t> start_cells, other_cells;
+    std::string other;
 };
 
 // What the terminal shows now, as far as the writer knows it.
