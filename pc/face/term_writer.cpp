@@ -67,10 +67,11 @@ Sgr full_sgr(const TermPen &to) {
     return sgr;
 }
 
-// One SGR that takes the terminal from `from` (unknown when null) to `to`:
-// the changes alone, or a reset and the whole pen where that is shorter.
-void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
-    Sgr sgr = full_sgr(to);
+// The parameters of one SGR that takes the terminal from `from` (unknown
+// when null) to `to`: the changes alone, or a reset and the whole pen where
+// that is shorter. False when nothing changes.
+bool pen_change(const TermPen *from, const TermPen &to, Sgr &sgr) {
+    sgr = full_sgr(to);
     if (from != nullptr) {
         Sgr delta;
         if (from->bold != to.bold) delta.add(to.bold ? 1 : 22);
@@ -79,14 +80,26 @@ void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
         if (from->reverse != to.reverse) delta.add(to.reverse ? 7 : 27);
         if (from->fg != to.fg) delta.add(fg_code(to.fg));
         if (from->bg != to.bg) delta.add(bg_code(to.bg));
-        if (delta.len == 0) return;
+        if (delta.len == 0) return false;
         if (delta.len <= sgr.len) sgr = delta;
     }
     if (sgr.len == 1 && sgr.text[0] == '0') sgr.len = 0;
+    return true;
+}
+
+void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
+    Sgr sgr;
+    if (!pen_change(from, to, sgr)) return;
     char buf[52] = {'\033', '['};
     std::memcpy(buf + 2, sgr.text, static_cast<size_t>(sgr.len));
     buf[2 + sgr.len] = 'm';
     out.append(buf, static_cast<size_t>(sgr.len + 3));
+}
+
+// The bytes emit_pen sends.
+int sgr_len(const TermPen *from, const TermPen &to) {
+    Sgr sgr;
+    return pen_change(from, to, sgr) ? sgr.len + 3 : 0;
 }
 
 int digits(int n) {
@@ -191,12 +204,6 @@ CellOut cell_out(uint16_t cell, const WriterTables &t) {
     o.space = ch == ' ';
     o.blank = o.space && t.erasable[attr];
     return o;
-}
-
-int sgr_len(const TermPen *from, const TermPen &to) {
-    std::string s;
-    emit_pen(s, from, to);
-    return static_cast<int>(s.size());
 }
 
 } // namespace
@@ -309,8 +316,8 @@ void take_mode(TermShown &s, const FrameView &v) {
 }
 
 // The page's cells and, where they changed, the cells as the terminal is to
-// receive them, the runs of background and the count of changes; false when
-// the terminal shows them all already.
+// receive them and the runs of background; false when the terminal shows
+// them all already.
 bool take_page(Frame &f) {
     WriterScratch &w = f.s.scratch;
     w.cells.resize(f.n);
