@@ -23,29 +23,31 @@ snap_pages() {
     snap "$1.pgdn"
 }
 
-# Screen $1 is the reference's, cell by cell.
+# Screen $1 is the reference's of as many rows, cell by cell.
 same_screen() {
+    ref="$WORK/ref${ROWS:-25}"
     for page in list pgdn; do
-        cmp -s "$WORK/ref.$page" "$WORK/$1.$page" || {
+        cmp -s "$ref.$page" "$WORK/$1.$page" || {
             echo "--- $page as tmux shows it under its own type:"
-            cat "$WORK/ref.$page"
+            cat "$ref.$page"
             echo "--- $page, $1:"
             cat "$WORK/$1.$page"
-            diff "$WORK/ref.$page" "$WORK/$1.$page"
+            diff "$ref.$page" "$WORK/$1.$page"
             fail "$1: the $page differs"
         }
     done
 }
 
+# The reference in a window of $ROWS rows (default 25).
 reference() {
+    ref="ref${ROWS:-25}"
     start_shell tmux-256color
     open_editor
-    snap_pages ref
+    snap_pages "$ref"
     keys M-x
     wait_for 'exit=0'
     # The reference itself is whole: the box's top border and a full row of
     # the node list.
-    sed -n 2p "$WORK/ref.list" | grep -qx "  ╔$(printf "═%.0s" $(seq 74))╗" ||
-        fail "the reference's border: $(sed -n 2p "$WORK/ref.list")"
-    grep -qF '══► 300/030 /M           -1█' "$WORK/ref.list" || fail "the reference's first node"
+    grep -qx "  ╔$(printf "═%.0s" $(seq 74))╗" "$WORK/$ref.list" || fail "the reference's border"
+    grep -qF '══► 300/030 /M           -1█' "$WORK/$ref.list" || fail "the reference's first node"
 }
