@@ -1,9 +1,9 @@
 // Bytes sent to the terminal per screen change of the real editor, against
 // the UTF-8 bytes of the cells that changed. The program runs on a
 // pseudo-terminal (80 x 25) on the sample board under each terminal type of
-// TYPES (or TERM_BYTES_TERM alone); each key's
-// output is read back by libvterm, whose screen before and after tells the
-// cells that changed. Full-screen changes have their ratio, one-cell changes
+// TYPES (or TERM_BYTES_TERM alone), TERM_BYTES_RUNS times (default 5);
+// each key's output is read back by libvterm, whose screen before and after
+// tells the cells that changed. Full-screen changes have their ratio, one-cell changes
 // the bytes beyond the cell's own; medians of several sessions.
 #include <algorithm>
 #include <chrono>
@@ -222,7 +222,9 @@ int main() {
     char tmpl[] = "/tmp/rushpoll-bytes-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string board = std::string(tmpl) + "/board";
-    const int runs = std::getenv("TERM_BYTES_DUMP") ? 1 : std::getenv("TERM_BYTES_RUNS") ? std::atoi(std::getenv("TERM_BYTES_RUNS")) : 5;
+    const int runs = std::getenv("TERM_BYTES_DUMP")   ? 1
+                     : std::getenv("TERM_BYTES_RUNS") ? std::atoi(std::getenv("TERM_BYTES_RUNS"))
+                                                      : 5;
     std::vector<std::string> types(std::begin(TYPES), std::end(TYPES));
     if (const char *t = std::getenv("TERM_BYTES_TERM"); t && *t) types = {t};
     for (const std::string &type : types) {
