@@ -1,8 +1,9 @@
 // Bytes sent to the terminal per screen change of the real editor, against
 // the UTF-8 bytes of the cells that changed. The program runs on a
-// pseudo-terminal (xterm-256color, 80 x 25) on the sample board; each key's
-// output is read back by libvterm, whose screen before and after tells the
-// cells that changed. Full-screen changes have their ratio, one-cell changes
+// pseudo-terminal (80 x 25) on the sample board under each terminal type of
+// TYPES (or TERM_BYTES_TERM alone), TERM_BYTES_RUNS times (default 5);
+// each key's output is read back by libvterm, whose screen before and after
+// tells the cells that changed. Full-screen changes have their ratio, one-cell changes
 // the bytes beyond the cell's own; medians of several sessions.
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr int ROWS = 25, COLS = 80;
+// xterm's entry has bce, ech and rep; screen's and tmux's none of them;
+// the linux console's bce and ech.
+const char *const TYPES[] = {"xterm-256color", "screen", "tmux-256color", "linux"};
 
 long now_ms() {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -50,7 +54,8 @@ struct Session {
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
 
-    Session(const std::string &board, const std::vector<std::string> &args) {
+    Session(const std::string &board, const std::string &term,
+            const std::vector<std::string> &args) {
         vt = vterm_new(ROWS, COLS);
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
@@ -65,9 +70,9 @@ struct Session {
             const std::string path = "PATH=" + board + "/GT:/usr/bin:/bin";
             const std::string gt = "GTPATH=" + board + "/GT/";
             const std::string drive = "RUSHPOLL_DRIVE_C=" + board;
-            const char *env[] = {path.c_str(),          gt.c_str(),     drive.c_str(),
-                                 "TERM=xterm-256color", "LANG=C.UTF-8", "HOME=/tmp",
-                                 "SHELL=/bin/sh",       nullptr};
+            const std::string type = "TERM=" + term;
+            const char *env[] = {path.c_str(),   gt.c_str(),  drive.c_str(),   type.c_str(),
+                                 "LANG=C.UTF-8", "HOME=/tmp", "SHELL=/bin/sh", nullptr};
             std::vector<char *> argv;
             argv.push_back(const_cast<char *>(RP_BINARY));
             for (const std::string &a : args)
@@ -147,16 +152,24 @@ Change step(Session &s, const char *keys, int quiet = 250, const char *until = n
 
 std::map<std::string, std::vector<Change>> results;
 std::vector<std::string> order;
+std::string term; // the type being measured
 
-void keep(const std::string &name, const Change &c) {
-    if (const char *d = std::getenv("TERM_BYTES_DUMP"); d && name == d)
+void keep(const std::string &step_name, const Change &c) {
+    if (const char *d = std::getenv("TERM_BYTES_DUMP"); d && step_name == d)
         std::fwrite(last_out.data(), 1, last_out.size(), stderr);
+    const std::string name = term + ": " + step_name;
     if (!results.count(name)) order.push_back(name);
     results[name].push_back(c);
 }
 
+bool is(const std::string &name, const char *step_name) {
+    return name.size() > std::strlen(step_name) + 2 &&
+           name.compare(name.size() - std::strlen(step_name), std::string::npos, step_name) == 0 &&
+           name.compare(name.size() - std::strlen(step_name) - 2, 2, ": ") == 0;
+}
+
 void editor_session(const std::string &board) {
-    Session s(board, {});
+    Session s(board, term, {});
     keep("first frame", step(s, nullptr, 300, "Current Config"));
     keep("Down", step(s, "\033[B"));
     keep("Tab", step(s, "\t"));
@@ -178,7 +191,7 @@ void editor_session(const std::string &board) {
 // with its animation, and closed.
 void ez_box_session(const std::string &board) {
     std::filesystem::remove(board + "/GT/ROUTING.BBS");
-    Session s(board, {});
+    Session s(board, term, {});
     s.read_quiet(300, 8000, "Current Config");
     keep("E-Z box open", step(s, "\033c", 600));
     keep("E-Z box close", step(s, "x", 400));
@@ -187,7 +200,7 @@ void ez_box_session(const std::string &board) {
 }
 
 void countdown_session(const std::string &board) {
-    Session s(board, {"123/456", "200/010"});
+    Session s(board, term, {"123/456", "200/010"});
     s.read_quiet(300, 15000, "Seconds");
     keep("count-down tick", step(s, nullptr, 400));
     keep("count-down tick", step(s, nullptr, 400));
@@ -209,14 +222,21 @@ int main() {
     char tmpl[] = "/tmp/rushpoll-bytes-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string board = std::string(tmpl) + "/board";
-    const int runs = std::getenv("TERM_BYTES_DUMP") ? 1 : 5;
-    for (int i = 0; i < runs; ++i) {
-        // A fresh board each time: the editor saves what was typed.
-        if (std::system(("sh " RP_SOURCE_DIR "/demo/make-board.sh " + board).c_str()) != 0)
-            return 1;
-        editor_session(board);
-        countdown_session(board);
-        ez_box_session(board);
+    const int runs = std::getenv("TERM_BYTES_DUMP")   ? 1
+                     : std::getenv("TERM_BYTES_RUNS") ? std::atoi(std::getenv("TERM_BYTES_RUNS"))
+                                                      : 5;
+    std::vector<std::string> types(std::begin(TYPES), std::end(TYPES));
+    if (const char *t = std::getenv("TERM_BYTES_TERM"); t && *t) types = {t};
+    for (const std::string &type : types) {
+        term = type;
+        for (int i = 0; i < runs; ++i) {
+            // A fresh board each time: the editor saves what was typed.
+            if (std::system(("sh " RP_SOURCE_DIR "/demo/make-board.sh " + board).c_str()) != 0)
+                return 1;
+            editor_session(board);
+            countdown_session(board);
+            ez_box_session(board);
+        }
     }
     std::filesystem::remove_all(tmpl);
     // Full-screen changes: at most 1.3 times; one-cell changes: at most 12
@@ -227,9 +247,9 @@ int main() {
         const double sent = median(v, [](const Change &c) { return double(c.sent); });
         const double cells = median(v, [](const Change &c) { return double(c.cells); });
         const double utf8 = median(v, [](const Change &c) { return double(c.utf8); });
-        const bool one_cell = name == "typed character" || name == "count-down tick";
-        const bool full = name != "Down" && name != "Tab" && name != "PgDn" &&
-                          name != "F1 help next page" && !one_cell;
+        const bool one_cell = is(name, "typed character") || is(name, "count-down tick");
+        const bool full = !is(name, "Down") && !is(name, "Tab") && !is(name, "PgDn") &&
+                          !is(name, "F1 help next page") && !one_cell;
         if (one_cell) {
             const double extra = median(v, [](const Change &c) { return double(c.sent - c.utf8); });
             std::printf("term bytes %s: %.0f bytes beyond the changed cells' (goal <= 12; %.0f "
@@ -241,7 +261,7 @@ int main() {
                 v, [](const Change &c) { return c.utf8 ? double(c.sent) / double(c.utf8) : 0.0; });
             std::printf("term bytes %s: %.2f x the UTF-8 bytes of the changed cells (goal %s; "
                         "%.0f bytes sent for %.0f cells of %.0f UTF-8 bytes)\n",
-                        name.c_str(), ratio, full ? "<= 1.30" : "none, a partial change", sent,
+                        name.c_str(), ratio, full ? "<= 1.3" : "none, a partial change", sent,
                         cells, utf8);
             if (full && ratio > 1.3) ++failed;
         }

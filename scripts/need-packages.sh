@@ -11,11 +11,12 @@ build="cmake g++ make"
 # The tests: GoogleTest; libvterm, a terminal emulator the screens are read
 # back through; libtinfo (libncurses-dev), which the terminfo reader is
 # checked against; faketime for the runs at a set time of day; tmux for the
-# real-terminal tests; dosbox and nasm for the DOS programs of our own;
+# real-terminal tests and mosh for a terminal that repeats nothing; dosbox
+# and nasm for the DOS programs of our own;
 # strace for the kill and disk-full sweeps; mandoc and groff for the man
 # page; zsh for the DOS shell's start-up files; locales for an 8-bit locale;
 # python3-pyte, a second terminal emulator the notices are read back through.
-test="$build libgtest-dev libgmock-dev libvterm-dev libncurses-dev faketime tmux dosbox nasm strace mandoc groff-base zsh locales python3-pyte"
+test="$build libgtest-dev libgmock-dev libvterm-dev libncurses-dev faketime tmux mosh dosbox nasm strace mandoc groff-base zsh locales python3-pyte"
 
 case "${1:-}" in
 build) want=$build ;;

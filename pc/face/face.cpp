@@ -270,6 +270,16 @@ Charset charset_of(const TermCaps &caps, const std::string &codeset) {
     return codeset_is_utf8(codeset) ? Charset::utf8 : eight_bit;
 }
 
+// RUSHPOLL_REP: what the sysop's terminal repeats (no, ascii, yes); by
+// default nothing, as TERM cannot tell.
+Repeat repeat_of_env() {
+    const char *r = std::getenv("RUSHPOLL_REP");
+    if (r == nullptr) return Repeat::none;
+    if (strcasecmp(r, "yes") == 0) return Repeat::any;
+    if (strcasecmp(r, "ascii") == 0) return Repeat::ascii;
+    return Repeat::none;
+}
+
 void take_signals() {
     if (term_signals_take_resize()) {
         query_size();
@@ -356,7 +366,8 @@ void face_init_on(int fd, const char *term) {
     F.wcaps.colors16 = F.caps.colors >= 16;
     F.wcaps.bce = F.caps.bce;
     F.wcaps.ech = F.caps.ech;
-    F.wcaps.rep = F.caps.rep;
+    F.wcaps.wrap = F.caps.wrap;
+    F.wcaps.rep = repeat_of_env();
     const std::string codeset = locale_codeset();
     F.wcaps.charset = charset_of(F.caps, codeset);
     F.wcaps.acs_on = F.caps.acs_on;

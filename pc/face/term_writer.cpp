@@ -67,10 +67,11 @@ Sgr full_sgr(const TermPen &to) {
     return sgr;
 }
 
-// One SGR that takes the terminal from `from` (unknown when null) to `to`:
-// the changes alone, or a reset and the whole pen where that is shorter.
-void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
-    Sgr sgr = full_sgr(to);
+// The parameters of one SGR that takes the terminal from `from` (unknown
+// when null) to `to`: the changes alone, or a reset and the whole pen where
+// that is shorter. False when nothing changes.
+bool pen_change(const TermPen *from, const TermPen &to, Sgr &sgr) {
+    sgr = full_sgr(to);
     if (from != nullptr) {
         Sgr delta;
         if (from->bold != to.bold) delta.add(to.bold ? 1 : 22);
@@ -79,14 +80,26 @@ void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
         if (from->reverse != to.reverse) delta.add(to.reverse ? 7 : 27);
         if (from->fg != to.fg) delta.add(fg_code(to.fg));
         if (from->bg != to.bg) delta.add(bg_code(to.bg));
-        if (delta.len == 0) return;
+        if (delta.len == 0) return false;
         if (delta.len <= sgr.len) sgr = delta;
     }
     if (sgr.len == 1 && sgr.text[0] == '0') sgr.len = 0;
+    return true;
+}
+
+void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
+    Sgr sgr;
+    if (!pen_change(from, to, sgr)) return;
     char buf[52] = {'\033', '['};
     std::memcpy(buf + 2, sgr.text, static_cast<size_t>(sgr.len));
     buf[2 + sgr.len] = 'm';
     out.append(buf, static_cast<size_t>(sgr.len + 3));
+}
+
+// The bytes emit_pen sends.
+int sgr_len(const TermPen *from, const TermPen &to) {
+    Sgr sgr;
+    return pen_change(from, to, sgr) ? sgr.len + 3 : 0;
 }
 
 int digits(int n) {
@@ -125,16 +138,6 @@ int move_len(int row, int col, int r, int c) {
     return 4 + digits(r + 1) + digits(c + 1);
 }
 
-// A cell as the terminal receives it.
-struct CellOut {
-    TermPen pen;
-    char glyph[4];
-    uint8_t len;
-    bool acs;   // a character of the line-drawing set
-    bool blank; // nothing but the background: an erase shows it too
-    bool space; // a blank glyph: its foreground and boldness do not show
-};
-
 // A blank shows the same in any pen of its background (no underline, no
 // reverse); the cell under the cursor keeps its own, as the cursor may take
 // its colour.
@@ -145,86 +148,64 @@ bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
            !pen.underline && !pen.reverse;
 }
 
-// The pens of the 256 attributes, made again only when what they depend on
-// changes; with them, whether a blank in the attribute is one an erase
-// shows. Erased cells take the background (and, in libvterm, the
-// foreground) of the pen, never its other attributes; without bce only the
-// terminal's default colours.
-struct PenTable {
-    TermPen pen[256];
-    bool blank[256];
-    bool erasable[256];
-    int made_for = -1;
-    const PenTable &for_frame(const WriterCaps &caps, bool mono, bool blinking) {
-        const bool mapped = !mono && !caps.colour;
-        const int key = (mono ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0) |
-                        (caps.bce ? 8 : 0) | (mapped ? 16 : 0);
-        if (key != made_for) {
-            for (int a = 0; a < 256; ++a) {
-                const uint8_t attr = static_cast<uint8_t>(a);
-                const TermPen p = mapped
-                                      ? writer_mono_pen(attr, blinking, &blank[a])
-                                      : writer_pen(attr, mono, blinking, caps.colors16, &blank[a]);
-                pen[a] = p;
-                erasable[a] = !p.bold && !p.underline && !p.blink && !p.reverse &&
-                              (caps.bce || (p.fg < 0 && p.bg < 0));
-            }
-            made_for = key;
-        }
-        return *this;
+// The glyph of `code` in the terminal's character set (unused bytes 0);
+// true for a character of the line-drawing set.
+bool glyph_of(uint8_t code, const WriterCaps &caps, char g[4], uint8_t &len) {
+    const uint8_t ch = code == 0 ? ' ' : code;
+    std::memset(g, 0, 4);
+    if (caps.charset == Charset::utf8 || (ch >= 0x20 && ch < 0x7F)) {
+        len = static_cast<uint8_t>(cp437_utf8(ch, g));
+        return false;
     }
-};
+    len = 1;
+    const char letter = caps.charset == Charset::acs ? cp437_acs(ch) : 0;
+    const char mapped = letter ? caps.acs_map[static_cast<uint8_t>(letter) & 0x7F] : 0;
+    g[0] = mapped ? mapped : cp437_ascii(ch);
+    return mapped != 0;
+}
 
-// The glyphs of the 256 codes in the terminal's character set, made again
-// only when the set changes.
-struct GlyphTable {
-    char glyph[256][4] = {}; // unused bytes stay 0, so that glyphs compare whole
-    uint8_t len[256] = {};
-    bool acs[256] = {};
-    bool made = false;
-    Charset charset = Charset::utf8;
-    char acs_map[128] = {};
-    const GlyphTable &for_frame(const WriterCaps &caps) {
-        if (made && charset == caps.charset &&
-            std::memcmp(acs_map, caps.acs_map, sizeof acs_map) == 0)
-            return *this;
-        made = true;
-        charset = caps.charset;
-        std::memcpy(acs_map, caps.acs_map, sizeof acs_map);
-        for (int code = 0; code < 256; ++code) {
-            const uint8_t ch = code == 0 ? ' ' : static_cast<uint8_t>(code);
-            char *g = glyph[code];
-            std::memset(g, 0, 4);
-            acs[code] = false;
-            if (caps.charset == Charset::utf8 || (ch >= 0x20 && ch < 0x7F)) {
-                len[code] = static_cast<uint8_t>(cp437_utf8(ch, g));
-                continue;
-            }
-            len[code] = 1;
-            const char letter = caps.charset == Charset::acs ? cp437_acs(ch) : 0;
-            const char mapped = letter ? caps.acs_map[static_cast<uint8_t>(letter) & 0x7F] : 0;
-            if (mapped) {
-                g[0] = mapped;
-                acs[code] = true;
-            } else {
-                g[0] = cp437_ascii(ch);
-            }
+// The tables for the caps and modes of this frame. Erased cells take the
+// background (and, in libvterm, the foreground) of the pen, never its other
+// attributes; without bce only the terminal's default colours. Boldness
+// does not show on a blank.
+void make_tables(WriterTables &t, const WriterCaps &caps, bool mono, bool blinking) {
+    // Without colours the colour screens are mapped to the pens the
+    // terminal has; the monochrome adapter's own attributes stay its own.
+    const bool mapped = !mono && !caps.colour;
+    const int key = (mono ? 1 : 0) | (blinking ? 2 : 0) | (caps.colors16 ? 4 : 0) |
+                    (caps.bce ? 8 : 0) | (mapped ? 16 : 0);
+    if (key != t.pens_for) {
+        for (int a = 0; a < 256; ++a) {
+            const uint8_t attr = static_cast<uint8_t>(a);
+            const TermPen p = mapped ? writer_mono_pen(attr, blinking, &t.blank[a])
+                                     : writer_pen(attr, mono, blinking, caps.colors16, &t.blank[a]);
+            t.pen[a] = p;
+            t.erasable[a] =
+                !p.underline && !p.blink && !p.reverse && (caps.bce || (p.fg < 0 && p.bg < 0));
         }
-        return *this;
+        t.pens_for = key;
     }
-};
+    if (t.glyphs_made && t.charset == caps.charset &&
+        std::memcmp(t.acs_map, caps.acs_map, sizeof t.acs_map) == 0)
+        return;
+    t.glyphs_made = true;
+    t.charset = caps.charset;
+    std::memcpy(t.acs_map, caps.acs_map, sizeof t.acs_map);
+    for (int code = 0; code < 256; ++code)
+        t.acs[code] = glyph_of(static_cast<uint8_t>(code), caps, t.glyph[code], t.len[code]);
+}
 
-CellOut cell_out(uint16_t cell, const PenTable &pens, const GlyphTable &glyphs) {
+CellOut cell_out(uint16_t cell, const WriterTables &t) {
     CellOut o;
     const uint8_t attr = static_cast<uint8_t>(cell >> 8);
-    o.pen = pens.pen[attr];
+    o.pen = t.pen[attr];
     uint8_t ch = static_cast<uint8_t>(cell);
-    if (pens.blank[attr] || ch == 0) ch = ' ';
-    std::memcpy(o.glyph, glyphs.glyph[ch], 4);
-    o.len = glyphs.len[ch];
-    o.acs = glyphs.acs[ch];
+    if (t.blank[attr] || ch == 0) ch = ' ';
+    std::memcpy(o.glyph, t.glyph[ch], 4);
+    o.len = t.len[ch];
+    o.acs = t.acs[ch];
     o.space = ch == ' ';
-    o.blank = o.space && pens.erasable[attr];
+    o.blank = o.space && t.erasable[attr];
     return o;
 }
 
@@ -354,267 +335,442 @@ void writer_text(TermShown &s, const WriterCaps &caps, const char *text, std::st
 
 namespace {
 
-// The frame's cells as the terminal is to receive them, and where runs of
-// background begin and end.
-struct Target {
-    std::vector<CellOut> out;
-    std::vector<int> blank_end; // end of the run of blanks in one pen from here (in the row)
+// One frame under way: the terminal's state, what it is to show, and where
+// the bytes go.
+struct Frame {
+    TermShown &s;
+    const WriterCaps &caps;
+    const FrameView &v;
+    std::string &out;
+    size_t n = 0;         // cells on the page
+    size_t cursor_at = 0; // the cell under the cursor; n: none
+    size_t tail = 0;      // from here to the end of the page: blanks in one pen
 };
 
+const std::vector<uint16_t> &cells_of(const Frame &f) {
+    return f.s.scratch.cells;
+}
+const CellOut &out_at(const Frame &f, size_t i) {
+    return f.s.scratch.out[i];
+}
+size_t index_of(const Frame &f, int r, int c) {
+    return static_cast<size_t>(r) * static_cast<size_t>(f.v.cols) + static_cast<size_t>(c);
+}
+bool changed(const Frame &f, size_t i) {
+    return !f.s.valid || f.s.cells[i] != f.s.scratch.cells[i];
+}
+// Changed cells in [from, to).
+int changes(const Frame &f, size_t from, size_t to) {
+    return f.s.scratch.before[to] - f.s.scratch.before[from];
+}
 bool same_glyph(const CellOut &a, const CellOut &b) {
     return a.acs == b.acs && a.len == b.len && std::memcmp(a.glyph, b.glyph, 4) == 0;
 }
-
 bool same_blank(const CellOut &a, const CellOut &b) {
     return a.blank && b.blank && a.pen == b.pen;
 }
 
-void clear_screen(TermShown &s, const WriterCaps &caps, const std::vector<uint16_t> &cells,
-                  const Target &t, std::string &out) {
-    if (caps.charset == Charset::acs && !caps.acs_off.empty()) out += caps.acs_off;
+// A new size or mode: nothing the terminal shows can be kept.
+void take_mode(TermShown &s, const FrameView &v) {
+    if (s.cols == v.cols && s.rows == v.rows && s.mono == v.mono && s.blinking == v.blinking)
+        return;
+    s.cols = v.cols;
+    s.rows = v.rows;
+    s.mono = v.mono;
+    s.blinking = v.blinking;
+    s.cells.assign(static_cast<size_t>(v.cols) * static_cast<size_t>(v.rows), 0);
+    writer_reset(s);
+}
+
+// The page's cells and, where they changed, the cells as the terminal is to
+// receive them and the runs of background; false when the terminal shows
+// them all already.
+bool take_page(Frame &f) {
+    WriterScratch &w = f.s.scratch;
+    w.cells.resize(f.n);
+    for (size_t i = 0; i < f.n; ++i)
+        w.cells[i] = static_cast<uint16_t>(f.v.page[2 * i] | (f.v.page[2 * i + 1] << 8));
+    if (f.s.valid && !f.s.clear && w.cells == f.s.cells) return false;
+    make_tables(f.s.tables, f.caps, f.v.mono, f.v.blinking);
+    w.out.resize(f.n);
+    w.blank_end.resize(f.n);
+    for (size_t i = 0; i < f.n; ++i)
+        w.out[i] = cell_out(w.cells[i], f.s.tables);
+    const size_t cols = static_cast<size_t>(f.v.cols);
+    for (size_t i = f.n; i-- > 0;) {
+        if (!w.out[i].blank)
+            w.blank_end[i] = static_cast<int>(i);
+        else if ((i + 1) % cols != 0 && same_blank(w.out[i], w.out[i + 1]))
+            w.blank_end[i] = w.blank_end[i + 1];
+        else
+            w.blank_end[i] = static_cast<int>(i + 1);
+    }
+    f.tail = f.n;
+    while (f.tail > 0 && w.out[f.tail - 1].blank &&
+           (f.tail == f.n || same_blank(w.out[f.tail - 1], w.out[f.n - 1])))
+        --f.tail;
+    return true;
+}
+
+void count_changes(Frame &f) {
+    std::vector<int> &before = f.s.scratch.before;
+    before.resize(f.n + 1);
+    before[0] = 0;
+    for (size_t i = 0; i < f.n; ++i)
+        before[i + 1] = before[i] + (changed(f, i) ? 1 : 0);
+}
+
+// Clears the terminal in the commonest background, so that it need not be
+// sent again.
+void clear_screen(Frame &f) {
+    TermShown &s = f.s;
+    const std::vector<uint16_t> &cells = cells_of(f);
+    if (f.caps.charset == Charset::acs && !f.caps.acs_off.empty()) f.out += f.caps.acs_off;
     s.acs = 0;
-    // Erase in the commonest background, so that it need not be sent again.
     size_t best = cells.size();
     int best_count = 0;
-    std::vector<std::pair<uint16_t, int>> counts;
+    std::pair<uint16_t, int> counts[16];
+    int kinds = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (!t.out[i].blank) continue;
-        auto it = counts.begin();
-        while (it != counts.end() && it->first != cells[i])
-            ++it;
-        if (it == counts.end()) {
-            if (counts.size() >= 16) continue;
-            counts.push_back({cells[i], 0});
-            it = counts.end() - 1;
+        if (!out_at(f, i).blank) continue;
+        int k = 0;
+        while (k < kinds && counts[k].first != cells[i])
+            ++k;
+        if (k == kinds) {
+            if (kinds == 16) continue;
+            counts[kinds++] = {cells[i], 0};
         }
-        if (++it->second > best_count) {
-            best_count = it->second;
+        if (++counts[k].second > best_count) {
+            best_count = counts[k].second;
             best = i;
         }
     }
     TermPen pen;
-    if (best < cells.size()) pen = t.out[best].pen;
-    emit_pen(out, nullptr, pen);
-    out += "\033[H\033[2J";
+    if (best < cells.size()) pen = out_at(f, best).pen;
+    emit_pen(f.out, nullptr, pen);
+    f.out += "\033[H\033[2J";
     s.pen = pen;
     s.pen_known = true;
     s.row = s.col = 0;
+    s.wrap_row = -1;
     s.clear = false;
+    // Without a background the erase shows, every cell is still to draw.
     if (best < cells.size()) {
         s.cells.assign(cells.size(), cells[best]);
-        s.valid = true;
     } else {
-        s.valid = false;
+        for (size_t i = 0; i < cells.size(); ++i)
+            s.cells[i] = static_cast<uint16_t>(~cells[i]);
+    }
+    s.valid = true;
+}
+
+void set_pen(Frame &f, const TermPen &p) {
+    TermShown &s = f.s;
+    if (s.pen_known && s.pen == p) return;
+    emit_pen(f.out, s.pen_known ? &s.pen : nullptr, p);
+    s.pen = p;
+    s.pen_known = true;
+}
+
+// The pen to draw cell `i` in: its own, or for a blank the one of the
+// glyph after the blanks, or the one nearest the pen in use that shows it,
+// whichever costs least to reach and to leave for that glyph.
+void pen_for(Frame &f, const CellOut &o, size_t i) {
+    TermShown &s = f.s;
+    if (s.pen_known && fits(o, s.pen, i == f.cursor_at)) return;
+    if (!s.pen_known || !o.space || i == f.cursor_at) {
+        set_pen(f, o.pen);
+        return;
+    }
+    const size_t row_end = (i / static_cast<size_t>(f.v.cols) + 1) * static_cast<size_t>(f.v.cols);
+    size_t k = i + 1;
+    while (k < row_end && changed(f, k) && out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)
+        ++k;
+    const bool ahead = k < row_end && changed(f, k) && !out_at(f, k).space;
+    const TermPen *next = ahead ? &out_at(f, k).pen : nullptr;
+    TermPen near = s.pen;
+    near.bg = o.pen.bg;
+    near.blink = o.pen.blink;
+    near.underline = near.reverse = false;
+    auto cost = [&](const TermPen &p) {
+        return sgr_len(&s.pen, p) + (next && !(*next == p) ? sgr_len(&p, *next) : 0);
+    };
+    TermPen best = o.pen;
+    int best_cost = cost(o.pen);
+    for (const TermPen *p : {static_cast<const TermPen *>(&near), next}) {
+        if (p == nullptr || !fits(o, *p, false)) continue;
+        if (const int c = cost(*p); c < best_cost) {
+            best = *p;
+            best_cost = c;
+        }
+    }
+    set_pen(f, best);
+}
+
+// The cursor to (r, c) by a move alone.
+void go(Frame &f, int r, int c) {
+    TermShown &s = f.s;
+    if (s.row != r || s.col != c) emit_move(f.out, s.row, s.col, r, c);
+    s.row = r;
+    s.col = c;
+    s.wrap_row = -1;
+}
+
+// The cursor to cell `i` at (r, c) for a glyph: where the terminal waits
+// to wrap into this row, the glyph itself gets there; a short gap of
+// unchanged cells in the same pen and set costs less sent again than a
+// move.
+void reach(Frame &f, int r, int c, size_t i) {
+    TermShown &s = f.s;
+    const bool wrapping = f.caps.wrap && r > 0 && s.wrap_row == r - 1;
+    if (wrapping) {
+        s.row = r;
+        s.col = 0;
+    }
+    if (s.row == r && s.col == c) return;
+    const int move = wrapping ? move_len(-1, -1, r, c) : move_len(s.row, s.col, r, c);
+    if (s.row == r && s.col >= 0 && s.col < c && s.pen_known) {
+        int bytes = 0;
+        bool same = true;
+        for (size_t g = i - static_cast<size_t>(c - s.col); g < i && same && bytes <= move; ++g) {
+            const CellOut &o = out_at(f, g);
+            same = fits(o, s.pen, g == f.cursor_at) && (o.acs ? 1 : 0) == s.acs;
+            bytes += o.len;
+        }
+        if (same && bytes <= move) {
+            for (size_t g = i - static_cast<size_t>(c - s.col); g < i; ++g)
+                f.out.append(out_at(f, g).glyph, out_at(f, g).len);
+            s.col = c;
+            s.wrap_row = -1;
+            return;
+        }
+    }
+    if (wrapping) s.row = s.col = -1;
+    go(f, r, c);
+}
+
+// A changed blank at (r, c): the rest of the page, the rest of the row, or
+// a long run in the row by one erase instead of the blanks (where the
+// terminal repeats, a blank and a repetition cost less mid-row). True when
+// it erased; `c` is then the last cell erased, `done` set for the page.
+bool erase_run(Frame &f, int r, int &c, bool &done) {
+    const size_t i = index_of(f, r, c);
+    const CellOut &o = out_at(f, i);
+    const size_t end = static_cast<size_t>(f.s.scratch.blank_end[i]);
+    const size_t row_end = index_of(f, r + 1, 0);
+    char ech[16];
+    const char *erase = nullptr;
+    size_t upto = 0;
+    if (i >= f.tail && changes(f, i, f.n) >= 4) {
+        erase = "\033[J";
+        upto = f.n;
+    } else if (end == row_end && changes(f, i, end) >= 4) {
+        erase = "\033[K";
+        upto = end;
+    } else if (f.caps.ech && f.caps.rep == Repeat::none) {
+        // The erase and the move past it against the blanks themselves.
+        const int k = static_cast<int>(end - i);
+        const int cost = 3 + digits(k) + (end < row_end ? 3 + digits(k) : 0);
+        if (cost < changes(f, i, end)) {
+            ech[0] = '\033';
+            ech[1] = '[';
+            const int len = 2 + put_num(ech + 2, k);
+            ech[len] = 'X';
+            ech[len + 1] = 0;
+            erase = ech;
+            upto = end;
+        }
+    }
+    if (erase == nullptr) return false;
+    go(f, r, c);
+    set_pen(f, o.pen);
+    f.out += erase;
+    for (size_t k = i; k < upto; ++k)
+        f.s.cells[k] = cells_of(f)[k];
+    done = upto == f.n;
+    c = static_cast<int>(upto - index_of(f, r, 0)) - 1;
+    return true;
+}
+
+// After the glyph of cell `i` at (r, c): a run of the same glyph (a
+// border, a bar) by repetition, where the terminal is known to repeat it;
+// `c` is then the last cell repeated. Short of the last two columns: some
+// emulators (libvterm) take a repetition that stops there for one that
+// wrapped.
+void repeat_run(Frame &f, int r, int &c, size_t i) {
+    const CellOut &o = out_at(f, i);
+    if (f.caps.rep == Repeat::none || o.acs || (f.caps.rep == Repeat::ascii && o.len != 1)) return;
+    const size_t stop = index_of(f, r + 1, 0) - 2;
+    size_t last = i;
+    for (size_t j = i + 1;
+         j < stop && same_glyph(out_at(f, j), o) && fits(out_at(f, j), f.s.pen, j == f.cursor_at);
+         ++j)
+        if (changed(f, j)) last = j;
+    const int k = static_cast<int>(last - i);
+    if (k == 0 || 3 + digits(k) >= k * o.len) return;
+    add_csi(f.out, k, 'b');
+    for (size_t j = i + 1; j <= last; ++j)
+        f.s.cells[j] = cells_of(f)[j];
+    c += k;
+}
+
+// Whether the run from cell `i` at (r, c) in another pen than the one in
+// use is better left for later: where the row goes on in the pen in use,
+// moving past the run and coming back for it in a later pass costs less
+// than changing the pen there and back.
+bool put_off(const Frame &f, int r, int c, size_t i) {
+    const TermShown &s = f.s;
+    const CellOut &o = out_at(f, i);
+    if (!s.pen_known || s.row != r || s.col != c || f.caps.charset == Charset::acs ||
+        fits(o, s.pen, i == f.cursor_at))
+        return false;
+    const size_t row_end = index_of(f, r + 1, 0);
+    size_t j = i;
+    while (j < row_end && changed(f, j) && fits(out_at(f, j), o.pen, j == f.cursor_at) &&
+           !fits(out_at(f, j), s.pen, j == f.cursor_at))
+        ++j;
+    // Short runs only (a shadow, a gap in a field): a long one is a row of
+    // its own that the next pass would move to and change pens for again.
+    if (j == row_end || j - i > 12 || !changed(f, j) ||
+        !fits(out_at(f, j), s.pen, j == f.cursor_at))
+        return false;
+    const int there_and_back = sgr_len(&s.pen, o.pen) + sgr_len(&o.pen, s.pen);
+    const int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
+    return later < there_and_back;
+}
+
+// The changed cells in page order; with `late`, runs in another pen may
+// be put off until a pass without it.
+void draw_changes(Frame &f, bool late) {
+    TermShown &s = f.s;
+    bool done = false;
+    for (int r = 0; r < f.v.rows && !done; ++r) {
+        for (int c = 0; c < f.v.cols && !done; ++c) {
+            const size_t i = index_of(f, r, c);
+            if (!changed(f, i)) continue;
+            const CellOut &o = out_at(f, i);
+            if (o.blank && erase_run(f, r, c, done)) continue;
+            if (late && put_off(f, r, c, i)) {
+                for (size_t k = i + 1; c + 1 < f.v.cols && changed(f, k) &&
+                                       fits(out_at(f, k), o.pen, k == f.cursor_at) &&
+                                       !fits(out_at(f, k), s.pen, k == f.cursor_at);
+                     ++k)
+                    ++c;
+                continue;
+            }
+            reach(f, r, c, i);
+            pen_for(f, o, i);
+            if (f.caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
+                f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
+                s.acs = o.acs ? 1 : 0;
+            }
+            f.out.append(o.glyph, o.len);
+            s.cells[i] = cells_of(f)[i];
+            repeat_run(f, r, c, i);
+            s.wrap_row = -1;
+            if (c + 1 < f.v.cols) {
+                s.col = c + 1;
+            } else {
+                // After the last column the terminal waits to wrap.
+                s.row = s.col = -1;
+                s.wrap_row = r;
+            }
+        }
+    }
+}
+
+// What the changes leave of the terminal's state besides its cells.
+struct DrawnState {
+    TermPen pen;
+    bool pen_known;
+    int acs, row, col, wrap_row;
+};
+DrawnState drawn_state(const TermShown &s) {
+    return {s.pen, s.pen_known, s.acs, s.row, s.col, s.wrap_row};
+}
+void set_drawn_state(TermShown &s, const DrawnState &d) {
+    s.pen = d.pen;
+    s.pen_known = d.pen_known;
+    s.acs = d.acs;
+    s.row = d.row;
+    s.col = d.col;
+    s.wrap_row = d.wrap_row;
+}
+
+// The changes in page order, and again with runs put off for a second
+// pass: the shorter of the two is sent.
+void draw_cheapest(Frame &f) {
+    TermShown &s = f.s;
+    WriterScratch &w = s.scratch;
+    const DrawnState start = drawn_state(s);
+    w.start_cells.assign(s.cells.begin(), s.cells.end());
+    count_changes(f);
+    w.other.clear();
+    Frame one{s, f.caps, f.v, w.other, f.n, f.cursor_at, f.tail};
+    draw_changes(one, false);
+    const DrawnState after_one = drawn_state(s);
+    w.other_cells.swap(s.cells);
+    s.cells.assign(w.start_cells.begin(), w.start_cells.end());
+    set_drawn_state(s, start);
+    const size_t from = f.out.size();
+    draw_changes(f, true);
+    count_changes(f);
+    if (w.before[f.n] > 0) draw_changes(f, false);
+    if (f.out.size() - from <= w.other.size()) return;
+    f.out.resize(from);
+    f.out += w.other;
+    s.cells.swap(w.other_cells);
+    set_drawn_state(s, after_one);
+}
+
+void place_cursor(Frame &f) {
+    TermShown &s = f.s;
+    const FrameView &v = f.v;
+    CursorLook want = writer_cursor_look(v.cursor_start, v.cursor_end, v.char_height);
+    if (f.cursor_at == f.n) want = CursorLook::hidden;
+    if (want == CursorLook::hidden) {
+        if (s.cursor_on != 0) f.out += f.caps.cursor_hide;
+        s.cursor_on = 0;
+        return;
+    }
+    go(f, v.cursor_row, v.cursor_col);
+    if (s.cursor_on != 1) {
+        f.out += f.caps.cursor_show;
+        s.cursor_on = 1;
+        // DECSCUSR shapes outlast hiding; terminfo's own strings may not.
+        const std::string &block = f.caps.shape_block;
+        const bool decscusr = block.size() > 2 && block.compare(block.size() - 2, 2, " q") == 0;
+        if (!decscusr)
+            s.shape = f.caps.shape_underline == f.caps.cursor_show ? CursorLook::underline
+                                                                   : CursorLook::unknown;
+    }
+    if (s.shape != want) {
+        f.out += want == CursorLook::block ? f.caps.shape_block : f.caps.shape_underline;
+        s.shape = want;
     }
 }
 
 } // namespace
 
 void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std::string &out) {
-    const size_t n = static_cast<size_t>(v.cols) * static_cast<size_t>(v.rows);
-    if (s.cols != v.cols || s.rows != v.rows || s.mono != v.mono || s.blinking != v.blinking) {
-        s.cols = v.cols;
-        s.rows = v.rows;
-        s.mono = v.mono;
-        s.blinking = v.blinking;
-        s.cells.assign(n, 0);
-        writer_reset(s);
-    }
-    // Scratch for the frame, kept from one frame to the next.
-    static std::vector<uint16_t> cells;
-    static Target t;
-    static std::vector<int> before; // changed cells before each index
-    cells.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        cells[i] = static_cast<uint16_t>(v.page[2 * i] | (v.page[2 * i + 1] << 8));
-    const bool same_cells = s.valid && !s.clear && cells == s.cells;
-    if (!same_cells) {
-        t.out.resize(n);
-        t.blank_end.resize(n);
-        static PenTable pen_table;
-        static GlyphTable glyph_table;
-        const PenTable &pens = pen_table.for_frame(caps, v.mono, v.blinking);
-        const GlyphTable &glyphs = glyph_table.for_frame(caps);
-        for (size_t i = 0; i < n; ++i)
-            t.out[i] = cell_out(cells[i], pens, glyphs);
-        for (size_t i = n; i-- > 0;) {
-            const bool row_end = (i + 1) % static_cast<size_t>(v.cols) == 0;
-            if (!t.out[i].blank)
-                t.blank_end[i] = static_cast<int>(i);
-            else if (!row_end && same_blank(t.out[i], t.out[i + 1]))
-                t.blank_end[i] = t.blank_end[i + 1];
-            else
-                t.blank_end[i] = static_cast<int>(i + 1);
-        }
-    }
-    // From `tail` to the end of the page: blanks in one pen (an erase below).
-    size_t tail = n;
-    while (!same_cells && tail > 0 && t.out[tail - 1].blank &&
-           (tail == n || same_blank(t.out[tail - 1], t.out[n - 1])))
-        --tail;
-
-    if (s.clear) clear_screen(s, caps, cells, t, out);
-    auto changed = [&](size_t i) { return !s.valid || s.cells[i] != cells[i]; };
-    before.resize(n + 1);
-    before[0] = 0;
-    if (!same_cells)
-        for (size_t i = 0; i < n; ++i)
-            before[i + 1] = before[i] + (changed(i) ? 1 : 0);
-    // Changed cells in [from, to).
-    auto changes = [&](size_t from, size_t to) { return before[to] - before[from]; };
-    auto set_pen = [&](const TermPen &p) {
-        if (!s.pen_known || !(s.pen == p)) {
-            emit_pen(out, s.pen_known ? &s.pen : nullptr, p);
-            s.pen = p;
-            s.pen_known = true;
-        }
-    };
-    auto go = [&](int r, int c) {
-        if (s.row != r || s.col != c) emit_move(out, s.row, s.col, r, c);
-        s.row = r;
-        s.col = c;
-    };
-
-    const size_t cursor_at = v.cursor_visible && v.cursor_row >= 0 && v.cursor_row < v.rows &&
-                                     v.cursor_col >= 0 && v.cursor_col < v.cols
-                                 ? static_cast<size_t>(v.cursor_row) * static_cast<size_t>(v.cols) +
-                                       static_cast<size_t>(v.cursor_col)
-                                 : n;
-    std::string ech;
-    bool done = same_cells;
-    for (int r = 0; r < v.rows && !done; ++r) {
-        for (int c = 0; c < v.cols; ++c) {
-            const size_t i =
-                static_cast<size_t>(r) * static_cast<size_t>(v.cols) + static_cast<size_t>(c);
-            if (!changed(i)) continue;
-            const CellOut &o = t.out[i];
-            if (o.blank) {
-                const size_t end = static_cast<size_t>(t.blank_end[i]);
-                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols);
-                // The rest of the page, the rest of the row, or a long run in
-                // the row: one erase instead of the blanks (where the terminal
-                // repeats, a blank and a repetition cost less mid-row).
-                const char *erase = nullptr;
-                size_t upto = 0;
-
-                if (i >= tail && changes(i, n) >= 4) {
-                    erase = "\033[J";
-                    upto = n;
-                } else if (end == row_end && changes(i, end) >= 4) {
-                    erase = "\033[K";
-                    upto = end;
-                } else if (caps.ech && !caps.rep && changes(i, end) >= 10) {
-                    ech.clear();
-                    add_csi(ech, static_cast<int>(end - i), 'X');
-                    erase = ech.c_str();
-                    upto = end;
-                }
-                if (erase) {
-                    go(r, c);
-                    set_pen(o.pen);
-                    out += erase;
-                    for (size_t k = i; k < upto; ++k)
-                        s.cells[k] = cells[k];
-                    if (upto == n) {
-                        done = true;
-                        break;
-                    }
-                    c = static_cast<int>(upto -
-                                         static_cast<size_t>(r) * static_cast<size_t>(v.cols)) -
-                        1;
-                    continue;
-                }
-            }
-            if (s.row != r || s.col != c) {
-                bool filled = false;
-                if (s.row == r && s.col >= 0 && s.col < c && s.pen_known) {
-                    // A short gap of unchanged cells in the same pen and set
-                    // costs less sent again than a cursor move.
-                    int bytes = 0;
-                    bool same = true;
-                    for (int g = s.col; g < c && same; ++g) {
-                        const CellOut &go_ = t.out[i - static_cast<size_t>(c - g)];
-                        const size_t gi = i - static_cast<size_t>(c - g);
-                        same = fits(go_, s.pen, gi == cursor_at) && (go_.acs ? 1 : 0) == s.acs;
-                        bytes += go_.len;
-                    }
-                    if (same && bytes <= move_len(s.row, s.col, r, c)) {
-                        for (int g = s.col; g < c; ++g) {
-                            const CellOut &go_ = t.out[i - static_cast<size_t>(c - g)];
-                            out.append(go_.glyph, go_.len);
-                        }
-                        filled = true;
-                    }
-                }
-                if (!filled) emit_move(out, s.row, s.col, r, c);
-                s.row = r;
-                s.col = c;
-            }
-            if (!s.pen_known || !fits(o, s.pen, i == cursor_at)) set_pen(o.pen);
-            if (caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
-                out += o.acs ? caps.acs_on : caps.acs_off;
-                s.acs = o.acs ? 1 : 0;
-            }
-            out.append(o.glyph, o.len);
-            s.cells[i] = cells[i];
-            if (caps.rep && !o.acs) {
-                // A run of one glyph (a border, a bar): the rest by repetition.
-                // Short of the last two columns: some emulators (libvterm)
-                // take a repetition that stops there for one that wrapped.
-                const size_t row_end = static_cast<size_t>(r + 1) * static_cast<size_t>(v.cols) - 2;
-                size_t last = i;
-                for (size_t j = i + 1; j < row_end && same_glyph(t.out[j], o) &&
-                                       fits(t.out[j], s.pen, j == cursor_at);
-                     ++j)
-                    if (changed(j)) last = j;
-                const int k = static_cast<int>(last - i);
-                if (k > 0 && 3 + digits(k) < k * o.len) {
-                    add_csi(out, k, 'b');
-                    for (size_t j = i + 1; j <= last; ++j)
-                        s.cells[j] = cells[j];
-                    c += k;
-                }
-            }
-            // After the last column the terminal waits to wrap: position unknown.
-            s.col = c + 1 < v.cols ? c + 1 : -1;
-            if (s.col < 0) s.row = -1;
-        }
+    take_mode(s, v);
+    Frame f{s, caps, v, out};
+    f.n = static_cast<size_t>(v.cols) * static_cast<size_t>(v.rows);
+    const bool on_page = v.cursor_visible && v.cursor_row >= 0 && v.cursor_row < v.rows &&
+                         v.cursor_col >= 0 && v.cursor_col < v.cols;
+    f.cursor_at = on_page ? index_of(f, v.cursor_row, v.cursor_col) : f.n;
+    if (take_page(f)) {
+        if (s.clear) clear_screen(f);
+        draw_cheapest(f);
     }
     s.valid = true;
-
-    CursorLook want = writer_cursor_look(v.cursor_start, v.cursor_end, v.char_height);
-    if (!v.cursor_visible || v.cursor_col < 0 || v.cursor_col >= v.cols || v.cursor_row < 0 ||
-        v.cursor_row >= v.rows)
-        want = CursorLook::hidden;
-    if (want == CursorLook::hidden) {
-        if (s.cursor_on != 0) out += caps.cursor_hide;
-        s.cursor_on = 0;
-        return;
-    }
-    go(v.cursor_row, v.cursor_col);
-    if (s.cursor_on != 1) {
-        out += caps.cursor_show;
-        s.cursor_on = 1;
-        // DECSCUSR shapes outlast hiding; terminfo's own strings may not.
-        const bool decscusr = caps.shape_block.size() > 2 &&
-                              caps.shape_block.compare(caps.shape_block.size() - 2, 2, " q") == 0;
-        if (!decscusr)
-            s.shape = caps.shape_underline == caps.cursor_show ? CursorLook::underline
-                                                               : CursorLook::unknown;
-    }
-    if (s.shape != want) {
-        out += want == CursorLook::block ? caps.shape_block : caps.shape_underline;
-        s.shape = want;
-    }
+    place_cursor(f);
 }
 
 std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps &caps) {
     std::string out;
-    static PenTable pen_table;
-    static GlyphTable glyph_table;
-    const PenTable &pens = pen_table.for_frame(caps, false, true);
-    const GlyphTable &glyphs = glyph_table.for_frame(caps);
-    emit_pen(out, nullptr, pens.pen[attr]);
+    bool blank = false;
+    emit_pen(out, nullptr, writer_pen(attr, !caps.colour, true, caps.colors16, &blank));
     bool acs = false;
     for (const char *p = text; *p; ++p) {
         const uint8_t ch = static_cast<uint8_t>(*p);
@@ -622,12 +778,14 @@ std::string writer_console_text(const char *text, uint8_t attr, const WriterCaps
             out += static_cast<char>(ch);
             continue;
         }
-        const CellOut o = cell_out(static_cast<uint16_t>(attr << 8 | ch), pens, glyphs);
-        if (o.acs != acs) {
-            out += o.acs ? caps.acs_on : caps.acs_off;
-            acs = o.acs;
+        char g[4];
+        uint8_t len = 0;
+        const bool in_acs = glyph_of(blank ? ' ' : ch, caps, g, len);
+        if (in_acs != acs) {
+            out += in_acs ? caps.acs_on : caps.acs_off;
+            acs = in_acs;
         }
-        out.append(o.glyph, o.len);
+        out.append(g, len);
     }
     if (acs) out += caps.acs_off;
     out += "\033[m";

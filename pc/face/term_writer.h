@@ -1,6 +1,7 @@
 // Video memory to terminal output: compares the displayed page with what the
 // terminal last showed and builds one frame of output for the cells that
-// changed, then places and shapes the cursor. Pure: no host access.
+// changed, then places and shapes the cursor. Pure: no host access, and no
+// state but what the caller passes in.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,12 +11,18 @@
 // set for lines and corners and the nearest ASCII for the rest; ASCII only.
 enum class Charset { utf8, acs, ascii };
 
+// What the terminal repeats by CSI n b: nothing (terminfo's rep cannot tell
+// xterm from the emulators that borrow its TERM and repeat less), ASCII
+// characters alone (tmux up to 3.4), any character (xterm).
+enum class Repeat { none, ascii, any };
+
 struct WriterCaps {
     bool colour = true;    // false: the terminal has no colours (monochrome attributes)
     bool colors16 = false; // SGR 90-97 for bright; else bold stands for bright
     bool bce = false;      // erasing fills with the current background (terminfo bce)
     bool ech = false;      // CSI n X erases n cells
-    bool rep = false;      // CSI n b repeats the last character (terminfo rep)
+    bool wrap = false;     // a character after the last column goes to the next row (am, xenl)
+    Repeat rep = Repeat::none;
     Charset charset = Charset::utf8;
     std::string acs_on, acs_off; // smacs, rmacs
     char acs_map[128] = {};      // VT100 line-drawing letter -> the terminal's byte (acsc)
@@ -46,6 +53,45 @@ struct TermPen {
 
 enum class CursorLook { unknown, hidden, underline, block };
 
+// A cell as the terminal receives it.
+struct CellOut {
+    TermPen pen;
+    char glyph[4];
+    uint8_t len;
+    bool acs;   // a character of the line-drawing set
+    bool blank; // nothing but the background: an erase shows it too
+    bool space; // a blank glyph: its foreground and boldness do not show
+};
+
+// The pens and glyphs of the 256 attributes and codes, made again only when
+// what they depend on changes. An attribute is erasable where a blank in it
+// is one an erase shows.
+struct WriterTables {
+    TermPen pen[256];
+    bool blank[256];
+    bool erasable[256];
+    int pens_for = -1;       // the caps and modes they were made for
+    char glyph[256][4] = {}; // unused bytes stay 0, so that glyphs compare whole
+    uint8_t len[256] = {};
+    bool acs[256] = {};
+    bool glyphs_made = false;
+    Charset charset = Charset::utf8;
+    char acs_map[128] = {};
+};
+
+// One frame's working space, kept from frame to frame so that a frame
+// allocates nothing.
+struct WriterScratch {
+    std::vector<uint16_t> cells; // the page, character and attribute
+    std::vector<CellOut> out;
+    std::vector<int> blank_end; // end of the run of blanks in one pen from here (in the row)
+    std::vector<int> before;    // changed cells before each index
+    // The terminal's cells at the start of the changes, and after the
+    // other way of drawing them, with its bytes.
+    std::vector<uint16_t> start_cells, other_cells;
+    std::string other;
+};
+
 // What the terminal shows now, as far as the writer knows it.
 struct TermShown {
     int cols = 0, rows = 0;
@@ -57,8 +103,11 @@ struct TermShown {
     TermPen pen;
     int acs = -1;           // the line-drawing set is on (1), off (0), unknown (-1)
     int row = -1, col = -1; // terminal cursor; -1: unknown
+    int wrap_row = -1;      // the cursor waits to wrap after the last column of this row
     int cursor_on = -1;     // cursor shown (1), hidden (0), unknown (-1)
     CursorLook shape = CursorLook::unknown;
+    WriterTables tables;
+    WriterScratch scratch;
 };
 
 // The next frame clears the terminal and draws every cell.

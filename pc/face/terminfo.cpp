@@ -45,16 +45,16 @@ struct StandardCap {
     const char *name;
     int index;
 };
-constexpr StandardCap standard_flags[] = {{"bce", 28}};
+constexpr StandardCap standard_flags[] = {{"am", 1}, {"xenl", 4}, {"bce", 28}};
 constexpr StandardCap standard_numbers[] = {{"colors", 13}};
 constexpr StandardCap standard_strings[] = {
-    {"civis", 13}, {"cnorm", 16}, {"cvvis", 20},  {"smacs", 25}, {"smcup", 28}, {"ech", 37},
-    {"rmacs", 38}, {"rmcup", 40}, {"kdch1", 59},  {"kcud1", 61}, {"kf1", 66},   {"kf10", 67},
-    {"kf2", 68},   {"kf3", 69},   {"kf4", 70},    {"kf5", 71},   {"kf6", 72},   {"kf7", 73},
-    {"kf8", 74},   {"kf9", 75},   {"khome", 76},  {"kich1", 77}, {"kcub1", 79}, {"knp", 81},
-    {"kpp", 82},   {"kcuf1", 83}, {"kcuu1", 87},  {"rmkx", 88},  {"smkx", 89},  {"rep", 121},
-    {"acsc", 146}, {"kcbt", 148}, {"enacs", 155}, {"kend", 164}, {"kent", 165}, {"kfnd", 167},
-    {"kslt", 193}, {"kLFT", 201}, {"kRIT", 210},  {"kf11", 216}, {"kf12", 217},
+    {"civis", 13}, {"cnorm", 16},  {"cvvis", 20}, {"smacs", 25}, {"smcup", 28}, {"ech", 37},
+    {"rmacs", 38}, {"rmcup", 40},  {"kdch1", 59}, {"kcud1", 61}, {"kf1", 66},   {"kf10", 67},
+    {"kf2", 68},   {"kf3", 69},    {"kf4", 70},   {"kf5", 71},   {"kf6", 72},   {"kf7", 73},
+    {"kf8", 74},   {"kf9", 75},    {"khome", 76}, {"kich1", 77}, {"kcub1", 79}, {"knp", 81},
+    {"kpp", 82},   {"kcuf1", 83},  {"kcuu1", 87}, {"rmkx", 88},  {"smkx", 89},  {"acsc", 146},
+    {"kcbt", 148}, {"enacs", 155}, {"kend", 164}, {"kent", 165}, {"kfnd", 167}, {"kslt", 193},
+    {"kLFT", 201}, {"kRIT", 210},  {"kf11", 216}, {"kf12", 217},
 };
 
 template <size_t N> int standard_index(const StandardCap (&caps)[N], const char *name) {
@@ -259,7 +259,6 @@ TermCaps term_caps_builtin(const char *term_c) {
     c.bce = starts(term, "xterm") || starts(term, "linux") || starts(term, "rxvt") ||
             starts(term, "putty");
     c.ech = !starts(term, "vt100") && !starts(term, "rxvt");
-    c.rep = starts(term, "xterm") || starts(term, "putty");
     c.acs_on = "\033(0";
     c.acs_off = "\033(B";
     c.acsc = vt100_acsc;
@@ -352,7 +351,7 @@ TermCaps term_caps_load(const char *term) {
     c.colors = colors > 0 ? colors : 0;
     c.bce = terminfo_flag(e, "bce");
     c.ech = !cap("ech").empty();
-    c.rep = !cap("rep").empty();
+    c.wrap = terminfo_flag(e, "am") && terminfo_flag(e, "xenl");
     c.acs_enable = cap("enacs");
     c.acs_on = cap("smacs");
     c.acs_off = cap("rmacs");

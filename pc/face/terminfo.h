@@ -13,7 +13,7 @@ struct TermCaps {
     int colors = 8;           // 8: bold stands for bright; 0: no colours
     bool bce = false;         // erasing fills with the current background
     bool ech = false;         // CSI n X erases n cells
-    bool rep = false;         // CSI n b repeats the last character
+    bool wrap = true;         // a character after the last column goes to the next row (am, xenl)
     std::string acs_enable;   // enacs: makes smacs reach the line-drawing set
     std::string acs_on;       // smacs: the line-drawing set
     std::string acs_off;      // rmacs

@@ -21,11 +21,11 @@ namespace {
 
 // Every capability the face asks for.
 const char *const asked[] = {
-    "ech",   "rep",   "enacs", "smacs", "rmacs", "acsc",  "smcup", "rmcup", "smkx", "rmkx", "civis",
-    "cnorm", "cvvis", "Ss",    "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kpp",  "knp",
-    "kich1", "kdch1", "kcbt",  "kent",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",  "kf6",  "kf7",
-    "kf8",   "kf9",   "kf10",  "kf11",  "kf12",  "kLFT5", "kRIT5", "kfnd",  "kslt", "kUP5", "kDN5",
-    "kHOM5", "kEND5", "kPRV5", "kNXT5", "kDC5",  "kLFT3", "kRIT3", "kUP3",  "kDN3", "kLFT", "kRIT",
+    "ech",   "enacs", "smacs", "rmacs", "acsc",  "smcup", "rmcup", "smkx", "rmkx", "civis", "cnorm",
+    "cvvis", "Ss",    "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kpp",  "knp",   "kich1",
+    "kdch1", "kcbt",  "kent",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",  "kf6",  "kf7",   "kf8",
+    "kf9",   "kf10",  "kf11",  "kf12",  "kLFT5", "kRIT5", "kfnd",  "kslt", "kUP5", "kDN5",  "kHOM5",
+    "kEND5", "kPRV5", "kNXT5", "kDC5",  "kLFT3", "kRIT3", "kUP3",  "kDN3", "kLFT", "kRIT",
 };
 
 std::string file_bytes(const fs::path &p) {
@@ -82,7 +82,8 @@ TEST(Terminfo, EveryEntryReadsAsLibtinfoReadsIt) {
             const TermEntry e = terminfo_parse(file_bytes(f.path()));
             SCOPED_TRACE(f.path().string());
             ASSERT_TRUE(e.found);
-            EXPECT_EQ(terminfo_flag(e, "bce"), tigetflag(const_cast<char *>("bce")) > 0);
+            for (const char *flag : {"am", "xenl", "bce"})
+                EXPECT_EQ(terminfo_flag(e, flag), tigetflag(const_cast<char *>(flag)) > 0) << flag;
             const int colors = tigetnum(const_cast<char *>("colors"));
             EXPECT_EQ(terminfo_number(e, "colors"), colors < 0 ? -1 : colors);
             for (const char *cap : asked)

@@ -34,6 +34,7 @@ struct Page {
 WriterCaps xterm_caps(bool colors16) {
     WriterCaps c;
     c.colors16 = colors16;
+    c.wrap = true;
     c.cursor_hide = "\033[?25l";
     c.cursor_show = "\033[?25h";
     c.shape_underline = "\033[3 q";
@@ -340,19 +341,21 @@ size_t utf8_bytes(const Page &p) {
 TEST(Writer, BackgroundIsErasedAndRunsRepeated) {
     const Page p = boxed_page();
     struct Case {
-        bool bce, ech, rep;
+        bool bce, ech;
+        Repeat rep;
     };
-    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, true},
-                         Case{false, false, false}}) {
-        SCOPED_TRACE(testing::Message() << "bce " << c.bce << " ech " << c.ech << " rep " << c.rep);
+    for (const Case c : {Case{true, true, Repeat::any}, Case{true, false, Repeat::none},
+                         Case{false, true, Repeat::any}, Case{false, false, Repeat::none}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "bce " << c.bce << " ech " << c.ech << " rep " << static_cast<int>(c.rep));
         Rig rig;
         rig.caps.bce = c.bce;
         rig.caps.ech = c.ech;
         rig.caps.rep = c.rep;
         rig.frame(view_of(p));
         EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
-        EXPECT_EQ(csi_count(rig.last, 'b') > 0, c.rep);
-        if (c.bce && c.rep) {
+        EXPECT_EQ(csi_count(rig.last, 'b') > 0, c.rep != Repeat::none);
+        if (c.bce && c.rep != Repeat::none) {
             EXPECT_LT(rig.last.size(), utf8_bytes(p) / 2) << "a first frame of mostly background";
         }
         // The same frame again sends nothing; a box closed sends the blanks
@@ -504,4 +507,91 @@ TEST(Writer, NoColoursShowMonochromeAttributes) {
         EXPECT_TRUE(code < 30 || code > 49) << "colour code " << code;
     EXPECT_EQ(cells(rig.vt, 3, 30, 17), "Current Config: 1");
     EXPECT_TRUE(rig.vt.cell(1, 2).attrs.bold) << "bright white: bold";
+}
+
+// The characters repeated by CSI n b, as code points: each REP repeats the
+// glyph sent just before it.
+std::vector<char32_t> repeated(const std::string &out) {
+    std::vector<char32_t> chars;
+    for (size_t at = out.find("\033["); at != std::string::npos; at = out.find("\033[", at + 1)) {
+        size_t j = at + 2;
+        while (j < out.size() && out[j] >= '0' && out[j] <= '9')
+            ++j;
+        if (j == at + 2 || j >= out.size() || out[j] != 'b') continue;
+        size_t g = at; // the glyph's first byte
+        do
+            --g;
+        while (g > 0 && (static_cast<uint8_t>(out[g]) & 0xC0) == 0x80);
+        const uint8_t b = static_cast<uint8_t>(out[g]);
+        char32_t ch = b < 0x80 ? b : b < 0xE0 ? b & 0x1F : b < 0xF0 ? b & 0x0F : b & 0x07;
+        for (size_t k = g + 1; k < at; ++k)
+            ch = ch << 6 | (static_cast<uint8_t>(out[k]) & 0x3F);
+        chars.push_back(ch);
+    }
+    return chars;
+}
+
+TEST(Writer, RepeatsOnlyWhatTheTerminalIsKnownToRepeat) {
+    Page p = boxed_page();
+    p.text(10, 8, 0x1E, "------------------------------");
+    struct Case {
+        Repeat rep;
+        bool ascii, lines; // ASCII and box lines repeated
+    };
+    for (const Case c : {Case{Repeat::none, false, false}, Case{Repeat::ascii, true, false},
+                         Case{Repeat::any, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.rep));
+        Rig rig;
+        rig.caps.bce = rig.caps.ech = true;
+        rig.caps.rep = c.rep;
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+        const std::vector<char32_t> chars = repeated(rig.last);
+        bool ascii = false, lines = false, other = false;
+        for (char32_t ch : chars) {
+            ascii |= ch < 0x80;
+            lines |= ch == U'═';
+            other |= ch >= 0x80 && ch != U'═';
+        }
+        EXPECT_EQ(ascii, c.ascii);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FALSE(other);
+    }
+}
+
+// Rows like the node list's: a white margin, a blue box, cyan fields with
+// a black shadow, bright text; every cell changes in the first frame.
+Page fields_page() {
+    Page p;
+    p.fill(0x7020);
+    for (int r = 1; r < 24; ++r)
+        for (int c = 2; c < 78; ++c)
+            p.put(c, r, r == 1 || r == 23 ? 0x1ECD : c == 2 || c == 77 ? 0x1EBA : 0x1E20);
+    for (int r = 6; r < 16; ++r) {
+        p.text(14, r, 0x3F, "   /                 -1");
+        p.text(44, r, 0x3F, "   /                 -1");
+        p.put(37, r, 0x10DB);
+        p.put(67, r, 0x10DB);
+    }
+    p.text(20, 21, 0x1F, "Current Config: 1  Nodes 1-20 of 40");
+    return p;
+}
+
+TEST(Writer, FirstFrameWithoutEraseOrRepeatStaysSmall) {
+    const Page p = fields_page();
+    for (bool colors16 : {false, true})
+        for (bool wrap : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "colors16 " << colors16 << " wrap " << wrap);
+            Rig rig(colors16);
+            rig.caps.wrap = wrap;
+            rig.frame(view_of(p));
+            EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16),
+                      "");
+            if (wrap) {
+                EXPECT_LE(static_cast<double>(rig.last.size()), 1.3 * utf8_bytes(p))
+                    << rig.last.size() << " of " << utf8_bytes(p);
+            }
+            // A row goes on from the last column where the terminal wraps.
+            EXPECT_EQ(rig.last.find("\033[3H") == std::string::npos, wrap);
+        }
 }
