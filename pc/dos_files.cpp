@@ -79,9 +79,11 @@ void drop_reads(DOSFILE *f) {
     f->zmark = false;
 }
 
-// Reads the next block; false at the end of the data (the end of the file,
-// a Ctrl-Z in text mode, or an error, which is kept).
-bool fill(DOSFILE *f) {
+// Reads the next block after the `keep` unread bytes, which move to the
+// front of the buffer (the start of a line that goes on past them); false
+// when no new data came (the end of the file, a Ctrl-Z in text mode, or an
+// error, which is kept).
+bool fill(DOSFILE *f, size_t keep = 0) {
     if (f->zmark || f->error) return false;
     if (!f->wbuf.empty() && !flush_writes(f)) return false;
     if (!f->rbuf) {
@@ -92,11 +94,21 @@ bool fill(DOSFILE *f) {
             f->rcap = std::max<size_t>(4096, static_cast<size_t>(st.st_size) + 1);
         f->rbuf.reset(new char[f->rcap]);
     }
+    if (keep > f->rcap / 2) {
+        // A line longer than half the buffer: room for the next block.
+        std::unique_ptr<char[]> wider(new char[2 * f->rcap]);
+        std::memcpy(wider.get(), f->rbuf.get() + f->pos, keep);
+        f->rbuf = std::move(wider);
+        f->rcap *= 2;
+    } else if (keep > 0) {
+        std::memmove(f->rbuf.get(), f->rbuf.get() + f->pos, keep);
+    }
+    f->pos = 0;
+    f->end = f->filled = keep;
     ssize_t r;
     do {
-        r = read(f->fd, f->rbuf.get(), f->rcap);
+        r = read(f->fd, f->rbuf.get() + keep, f->rcap - keep);
     } while (r < 0 && errno == EINTR);
-    f->pos = f->end = f->filled = 0;
     if (r < 0) {
         if (!f->error) f->error = errno;
         return false;
@@ -105,12 +117,12 @@ bool fill(DOSFILE *f) {
         f->eof = true;
         return false;
     }
-    f->filled = f->end = static_cast<size_t>(r);
+    f->filled = f->end = keep + static_cast<size_t>(r);
     if (f->text) {
-        if (const void *z = std::memchr(f->rbuf.get(), CTRL_Z, f->filled)) {
+        if (const void *z = std::memchr(f->rbuf.get() + keep, CTRL_Z, static_cast<size_t>(r))) {
             f->end = static_cast<size_t>(static_cast<const char *>(z) - f->rbuf.get());
             f->zmark = true;
-            return f->end > 0;
+            return f->end > keep;
         }
     }
     return true;
@@ -375,6 +387,46 @@ int dos_fgetline(char *buf, int n, DOSFILE *f) {
     }
     buf[len] = '\0';
     return len;
+}
+
+int dos_fgetview(DOSFILE *f, int n, DosLine *line) {
+    *line = DosLine{};
+    if (n <= 0 || !can_read(f) || n == 1) return 0;
+    const size_t w = static_cast<size_t>(n - 1);
+    if (f->pos == f->end && !fill(f)) {
+        if (f->zmark) f->ctrl_z = true;
+        return 0;
+    }
+    for (;;) {
+        const char *b = f->rbuf.get() + f->pos;
+        const size_t avail = f->end - f->pos;
+        // The same decisions as take_line, over the line held whole.
+        if (const void *lf = std::memchr(b, '\n', std::min(avail, w + 1))) {
+            const size_t i = static_cast<size_t>(static_cast<const char *>(lf) - b);
+            const bool crlf = f->text && i > 0 && b[i - 1] == '\r';
+            const size_t chars = crlf ? i : i + 1;
+            if (chars <= w) {
+                *line = {b, chars - 1, true};
+                f->pos += i + 1;
+                return static_cast<int>(chars);
+            }
+        }
+        // A CR last may begin a CR LF: dos_fgetline looks one byte past it.
+        const bool cr_last = f->text && b[avail - 1] == '\r';
+        if (avail > w || (avail == w && !cr_last)) {
+            *line = {b, w, false};
+            f->pos += w;
+            return static_cast<int>(w);
+        }
+        if (!fill(f, avail)) {
+            // dos_fgetline meets the Ctrl-Z unless its look past a CR
+            // filled the line.
+            if (f->zmark && !(cr_last && avail == w)) f->ctrl_z = true;
+            *line = {f->rbuf.get() + f->pos, avail, false};
+            f->pos = f->end;
+            return static_cast<int>(avail);
+        }
+    }
 }
 
 int dos_fputc(int c, DOSFILE *f) {
