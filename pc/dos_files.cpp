@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +41,9 @@ namespace {
 constexpr char CTRL_Z = 0x1A;
 constexpr size_t READ_BLOCK = 128 << 10;
 constexpr size_t WRITE_BLOCK = 64 << 10;
+// Bytes after the read buffer (zeroed), so that a line end is looked for
+// 16 bytes at a time without reading past it.
+constexpr size_t READ_SLACK = 16;
 
 DOSFILE *g_open = nullptr;
 
@@ -92,11 +98,11 @@ bool fill(DOSFILE *f, size_t keep = 0) {
         if (fstat(f->fd, &st) == 0 && st.st_size >= 0 &&
             static_cast<size_t>(st.st_size) + 1 < READ_BLOCK)
             f->rcap = std::max<size_t>(4096, static_cast<size_t>(st.st_size) + 1);
-        f->rbuf.reset(new char[f->rcap]);
+        f->rbuf.reset(new char[f->rcap + READ_SLACK]());
     }
     if (keep > f->rcap / 2) {
         // A line longer than half the buffer: room for the next block.
-        std::unique_ptr<char[]> wider(new char[2 * f->rcap]);
+        std::unique_ptr<char[]> wider(new char[2 * f->rcap + READ_SLACK]());
         std::memcpy(wider.get(), f->rbuf.get() + f->pos, keep);
         f->rbuf = std::move(wider);
         f->rcap *= 2;
@@ -188,6 +194,25 @@ bool put_bytes(DOSFILE *f, const char *p, size_t n) {
 
 // Copies the next line (at most `want` characters, as text_getc would give
 // them) to `out`; true when a line end was taken.
+// The first LF of b[0, limit) in a read buffer, else null. Lines are
+// short: a call to memchr for each costs more than this search, whose last
+// 16 bytes may reach into the buffer's slack.
+const char *find_lf(const char *b, size_t limit) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (size_t i = 0; i < limit; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+            return at < limit ? b + at : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return static_cast<const char *>(std::memchr(b, '\n', limit));
+#endif
+}
+
 bool take_line(DOSFILE *f, char *out, int want, int *len) {
     const char *b = f->rbuf.get() + f->pos;
     const size_t avail = f->end - f->pos;
@@ -218,6 +243,57 @@ bool take_line(DOSFILE *f, char *out, int want, int *len) {
         return c == '\n';
     }
     return false;
+}
+
+// The line at the stream's place when it ends within the block and within
+// `w` characters, as take_line decides it: its length, its line end taken;
+// else 0. Inlined: it is the common path of every line.
+[[gnu::always_inline]] inline int whole_line(DOSFILE *f, size_t w, DosLine *line) {
+    const char *b = f->rbuf.get() + f->pos;
+    if (const char *lf = find_lf(b, std::min(f->end - f->pos, w + 1))) {
+        const size_t i = static_cast<size_t>(lf - b);
+        const bool crlf = f->text && i > 0 && b[i - 1] == '\r';
+        const size_t chars = crlf ? i : i + 1;
+        if (chars <= w) {
+            *line = {b, chars - 1, true};
+            f->pos += i + 1;
+            return static_cast<int>(chars);
+        }
+    }
+    return 0;
+}
+
+// dos_fgetview at a block's end, at the end of the data, for a line longer
+// than the caller's, or on a stream that cannot be read; out of line, so
+// that the common path saves no registers.
+[[gnu::noinline]] int view_the_hard_way(DOSFILE *f, int n, DosLine *line) {
+    *line = DosLine{};
+    if (n <= 0 || !can_read(f) || n == 1) return 0;
+    const size_t w = static_cast<size_t>(n - 1);
+    if (f->pos == f->end && !fill(f)) {
+        if (f->zmark) f->ctrl_z = true;
+        return 0;
+    }
+    for (;;) {
+        if (const int got = whole_line(f, w, line)) return got;
+        const char *b = f->rbuf.get() + f->pos;
+        const size_t avail = f->end - f->pos;
+        // A CR last may begin a CR LF: dos_fgetline looks one byte past it.
+        const bool cr_last = f->text && b[avail - 1] == '\r';
+        if (avail > w || (avail == w && !cr_last)) {
+            *line = {b, w, false};
+            f->pos += w;
+            return static_cast<int>(w);
+        }
+        if (!fill(f, avail)) {
+            // dos_fgetline meets the Ctrl-Z unless its look past a CR
+            // filled the line.
+            if (f->zmark && !(cr_last && avail == w)) f->ctrl_z = true;
+            *line = {f->rbuf.get() + f->pos, avail, false};
+            f->pos = f->end;
+            return static_cast<int>(avail);
+        }
+    }
 }
 
 // Opens the DOS path `path` with `flags` (create mode 0666), a regular file
@@ -390,43 +466,10 @@ int dos_fgetline(char *buf, int n, DOSFILE *f) {
 }
 
 int dos_fgetview(DOSFILE *f, int n, DosLine *line) {
-    *line = DosLine{};
-    if (n <= 0 || !can_read(f) || n == 1) return 0;
-    const size_t w = static_cast<size_t>(n - 1);
-    if (f->pos == f->end && !fill(f)) {
-        if (f->zmark) f->ctrl_z = true;
-        return 0;
-    }
-    for (;;) {
-        const char *b = f->rbuf.get() + f->pos;
-        const size_t avail = f->end - f->pos;
-        // The same decisions as take_line, over the line held whole.
-        if (const void *lf = std::memchr(b, '\n', std::min(avail, w + 1))) {
-            const size_t i = static_cast<size_t>(static_cast<const char *>(lf) - b);
-            const bool crlf = f->text && i > 0 && b[i - 1] == '\r';
-            const size_t chars = crlf ? i : i + 1;
-            if (chars <= w) {
-                *line = {b, chars - 1, true};
-                f->pos += i + 1;
-                return static_cast<int>(chars);
-            }
-        }
-        // A CR last may begin a CR LF: dos_fgetline looks one byte past it.
-        const bool cr_last = f->text && b[avail - 1] == '\r';
-        if (avail > w || (avail == w && !cr_last)) {
-            *line = {b, w, false};
-            f->pos += w;
-            return static_cast<int>(w);
-        }
-        if (!fill(f, avail)) {
-            // dos_fgetline meets the Ctrl-Z unless its look past a CR
-            // filled the line.
-            if (f->zmark && !(cr_last && avail == w)) f->ctrl_z = true;
-            *line = {f->rbuf.get() + f->pos, avail, false};
-            f->pos = f->end;
-            return static_cast<int>(avail);
-        }
-    }
+    // Most lines lie whole in the block.
+    if (n > 1 && f->pos < f->end && f->can_read && !f->ctrl_z)
+        if (const int got = whole_line(f, static_cast<size_t>(n - 1), line)) return got;
+    return view_the_hard_way(f, n, line);
 }
 
 int dos_fputc(int c, DOSFILE *f) {

@@ -1,5 +1,7 @@
 #include "run/netlog.h"
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +62,13 @@ bool line_date(const Text &t, int *month, int *day) {
         *day = (p[3] - '0') * 10 + (p[4] - '0');
         return true;
     }
-    // A line of blanks and then no digit or sign is no date.
+    // A line of blanks and then no digit or sign is no date. A partner
+    // line begins with 16 blanks: eight at a time.
     size_t i = 0;
+    for (uint64_t eight; i + 8 <= t.len; i += 8) {
+        std::memcpy(&eight, p + i, 8);
+        if (eight != 0x2020202020202020) break;
+    }
     while (t[i] == ' ')
         ++i;
     if (!is_digit(t[i]) && t[i] != '-' && t[i] != '+' && !is_space(t[i])) return false;
@@ -127,16 +134,62 @@ void untag(const Text &t, size_t offset, Tagged &tagged) {
     }
 }
 
-// The label at `offset`, in upper case, without regard to case (a line end
-// is no character of a label).
-bool label_at(const Text &t, size_t offset, std::string_view label) {
-    if (t.len < offset || t.len - offset < label.size()) return false;
-    for (size_t i = 0; i < label.size(); ++i) {
-        char c = t.text[offset + i];
+// A label in upper case, compared eight bytes at a time (its first eight
+// and its last eight, which overlap in a label of fewer than 16): each
+// byte of the line with the case bit set where the label holds a letter.
+struct Label {
+    std::string_view upper;
+    uint64_t fold[2], want[2], keep;
+};
+
+constexpr Label label(std::string_view upper) {
+    std::array<char, 8> fold[2] = {}, want[2] = {}, keep = {};
+    for (int w = 0; w < 2; ++w) {
+        const size_t from = w == 0 || upper.size() < 8 ? 0 : upper.size() - 8;
+        for (size_t i = 0; i < 8 && from + i < upper.size(); ++i) {
+            const char c = upper[from + i];
+            fold[w][i] = c >= 'A' && c <= 'Z' ? 0x20 : 0;
+            want[w][i] = static_cast<char>(c | fold[w][i]);
+            keep[i] = static_cast<char>(0xFF);
+        }
+    }
+    using std::bit_cast;
+    return {upper,
+            {bit_cast<uint64_t>(fold[0]), bit_cast<uint64_t>(fold[1])},
+            {bit_cast<uint64_t>(want[0]), bit_cast<uint64_t>(want[1])},
+            bit_cast<uint64_t>(keep)};
+}
+
+constexpr Label ANSWER = label("ANSWER"), ACCEPT_ID = label("ACCEPT ID:"),
+                CONNECT = label("CONNECT"), HOST_ID = label("HOST ID:");
+
+uint64_t load8(const char *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// A label shorter than eight near the end of a line, a byte at a time.
+bool short_label_at(const char *p, std::string_view upper) {
+    for (size_t i = 0; i < upper.size(); ++i) {
+        char c = p[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != label[i]) return false;
+        if (c != upper[i]) return false;
     }
     return true;
+}
+
+// The label at `offset`, without regard to case (a line end is no
+// character of a label).
+bool label_at(const Text &t, size_t offset, const Label &label) {
+    const size_t size = label.upper.size();
+    if (t.len < offset || t.len - offset < size) return false;
+    const char *p = t.text + offset;
+    if (size >= 8)
+        return (load8(p) | label.fold[0]) == label.want[0] &&
+               (load8(p + size - 8) | label.fold[1]) == label.want[1];
+    if (t.len - offset < 8) return short_label_at(p, label.upper);
+    return ((load8(p) | label.fold[0]) & label.keep) == label.want[0];
 }
 
 // The next line of at most 118 characters, as dos_fgets into BUFFER[119]
@@ -185,11 +238,10 @@ void read_gtnetlog() {
             line.len = static_cast<size_t>(static_cast<const char *>(nul) - line.text);
         // A line that ends the file without a line end is not examined.
         while (tagged.count > 0 && !dos_feof(f)) {
-            if (label_at(line, 14, "ANSWER")) {
-                if (next_line(f, &line) && label_at(line, 16, "ACCEPT ID:"))
-                    untag(line, 27, tagged);
-            } else if (label_at(line, 14, "CONNECT")) {
-                if (next_line(f, &line) && label_at(line, 16, "HOST ID:")) untag(line, 25, tagged);
+            if (label_at(line, 14, ANSWER)) {
+                if (next_line(f, &line) && label_at(line, 16, ACCEPT_ID)) untag(line, 27, tagged);
+            } else if (label_at(line, 14, CONNECT)) {
+                if (next_line(f, &line) && label_at(line, 16, HOST_ID)) untag(line, 25, tagged);
             }
             if (!next_line(f, &line)) break;
         }
