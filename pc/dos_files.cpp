@@ -466,8 +466,9 @@ int dos_fgetline(char *buf, int n, DOSFILE *f) {
 }
 
 int dos_fgetview(DOSFILE *f, int n, DosLine *line) {
-    // Most lines lie whole in the block.
-    if (n > 1 && f->pos < f->end && f->can_read && !f->ctrl_z)
+    // Most lines lie whole in the block. Bytes held mean a stream that
+    // reads and has not met its Ctrl-Z.
+    if (n > 1 && f->pos < f->end)
         if (const int got = whole_line(f, static_cast<size_t>(n - 1), line)) return got;
     return view_the_hard_way(f, n, line);
 }

@@ -180,16 +180,18 @@ bool short_label_at(const char *p, std::string_view upper) {
 }
 
 // The label at `offset`, without regard to case (a line end is no
-// character of a label).
-bool label_at(const Text &t, size_t offset, const Label &label) {
-    const size_t size = label.upper.size();
+// character of a label); one function for each label, its masks constants.
+template <const Label &label> bool label_at(const Text &t, size_t offset) {
+    constexpr size_t size = label.upper.size();
     if (t.len < offset || t.len - offset < size) return false;
     const char *p = t.text + offset;
-    if (size >= 8)
+    if constexpr (size >= 8) {
         return (load8(p) | label.fold[0]) == label.want[0] &&
                (load8(p + size - 8) | label.fold[1]) == label.want[1];
-    if (t.len - offset < 8) return short_label_at(p, label.upper);
-    return ((load8(p) | label.fold[0]) & label.keep) == label.want[0];
+    } else {
+        if (t.len - offset < 8) return short_label_at(p, label.upper);
+        return ((load8(p) | label.fold[0]) & label.keep) == label.want[0];
+    }
 }
 
 // The next line of at most 118 characters, as dos_fgets into BUFFER[119]
@@ -238,10 +240,10 @@ void read_gtnetlog() {
             line.len = static_cast<size_t>(static_cast<const char *>(nul) - line.text);
         // A line that ends the file without a line end is not examined.
         while (tagged.count > 0 && !dos_feof(f)) {
-            if (label_at(line, 14, ANSWER)) {
-                if (next_line(f, &line) && label_at(line, 16, ACCEPT_ID)) untag(line, 27, tagged);
-            } else if (label_at(line, 14, CONNECT)) {
-                if (next_line(f, &line) && label_at(line, 16, HOST_ID)) untag(line, 25, tagged);
+            if (label_at<ANSWER>(line, 14)) {
+                if (next_line(f, &line) && label_at<ACCEPT_ID>(line, 16)) untag(line, 27, tagged);
+            } else if (label_at<CONNECT>(line, 14)) {
+                if (next_line(f, &line) && label_at<HOST_ID>(line, 16)) untag(line, 25, tagged);
             }
             if (!next_line(f, &line)) break;
         }
