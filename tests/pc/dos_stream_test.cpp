@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,7 +60,7 @@ std::string trace_reads(DOSFILE *f, int n, bool view, size_t skip = 0) {
         dos_fgets(line.data(), static_cast<int>(line.size()), f);
     }
     std::string out;
-    std::vector<char> buf(static_cast<size_t>(std::max(n, 1)));
+    std::unique_ptr<char[]> buf(new char[static_cast<size_t>(std::max(n, 1))]);
     for (int i = 0; i < 1 << 22; ++i) {
         std::string line;
         int got;
@@ -69,8 +70,8 @@ std::string trace_reads(DOSFILE *f, int n, bool view, size_t skip = 0) {
             line.assign(l.text, l.len);
             if (l.newline) line += '\n';
         } else {
-            got = dos_fgetline(buf.data(), n, f);
-            line.assign(buf.data(), static_cast<size_t>(std::max(got, 0)));
+            got = dos_fgetline(buf.get(), n, f);
+            line.assign(buf.get(), static_cast<size_t>(std::max(got, 0)));
         }
         out += std::to_string(got) + ":" + line + "|" + std::to_string(dos_feof(f)) +
                std::to_string(dos_ferror(f)) + " " + std::to_string(dos_ftell(f)) + "\n";
