@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +13,14 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A stream is a host descriptor with one block buffer for reading and one
-// for writing; text reads find line ends with memchr and look for Ctrl-Z
-// once per block, so a long log is read at close to the disk's pace.
+// for writing; text reads find line ends a block of bytes at a time and
+// look for Ctrl-Z once per block, and a line can be looked at where it lies
+// in the buffer, so a long log is read at close to the disk's pace.
 struct DOSFILE {
     int fd = -1;
     bool text = true;
@@ -192,8 +193,6 @@ bool put_bytes(DOSFILE *f, const char *p, size_t n) {
     return f->wbuf.size() < WRITE_BLOCK || flush_writes(f);
 }
 
-// Copies the next line (at most `want` characters, as text_getc would give
-// them) to `out`; true when a line end was taken.
 // The first LF of b[0, limit) in a read buffer, else null. Lines are
 // short: a call to memchr for each costs more than this search, whose last
 // 16 bytes may reach into the buffer's slack.
@@ -213,6 +212,8 @@ const char *find_lf(const char *b, size_t limit) {
 #endif
 }
 
+// Copies the next line (at most `want` characters, as text_getc would give
+// them) to `out`; true when a line end was taken.
 bool take_line(DOSFILE *f, char *out, int want, int *len) {
     const char *b = f->rbuf.get() + f->pos;
     const size_t avail = f->end - f->pos;
