@@ -1,5 +1,7 @@
 // Random GTNET.LOG files through the scan of today's connections: no crash,
-// no sanitizer report, tags only cleared and TOT_TAG lowered once for each.
+// no sanitizer report, tags only cleared and TOT_TAG lowered once for each;
+// and the lines the scan looks at in the read block are those dos_fgetline
+// copies.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,30 @@
 #include <string>
 
 #include "config/config.h"
+#include "pc/dos/dos.h"
 #include "pc/machine/clock.h"
 #include "run/netlog.h"
+
+// Every line of `path` with its length and the end-of-file state after it,
+// read as a view or copied.
+static std::string lines_of(const std::string &path, int n, bool view) {
+    DosFile f(dos_fopen(path, "rt"));
+    std::string out;
+    char buf[120];
+    for (int got = 1; f && got > 0;) {
+        DosLine line;
+        if (view) {
+            got = dos_fgetview(f.get(), n, &line);
+            out.append(line.text, line.len);
+            if (line.newline) out += '\n';
+        } else {
+            got = dos_fgetline(buf, n, f.get());
+            out.append(buf, static_cast<size_t>(got));
+        }
+        out += "|" + std::to_string(got) + (dos_feof(f.get()) ? "E\n" : "\n");
+    }
+    return out;
+}
 
 static std::string board_dir() {
     static std::string dir = [] {
@@ -35,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
+    const std::string log = board_dir() + "GTNET.LOG";
+    for (int n : {119, 3})
+        if (lines_of(log, n, true) != lines_of(log, n, false)) std::abort();
     read_gtnetlog();
     int tagged = 0;
     for (int k = 0; k < 40; ++k)

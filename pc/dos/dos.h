@@ -82,6 +82,18 @@ bool dos_link_trusted(const std::string &path);
 char *dos_fgets(char *buf, int n, DOSFILE *f); // at most n-1 characters
 // dos_fgets that answers the length of the line read (0 at the end).
 int dos_fgetline(char *buf, int n, DOSFILE *f);
+// The next line as dos_fgetline(buf, n, f) reads it, left where it lies in
+// the stream's read buffer (valid until the stream's next call): `text`
+// holds its characters before the line end, `newline` says that the line
+// end was read too (the "\n" dos_fgetline stores). Answers the length
+// dos_fgetline answers (len + newline; 0 at the end), with the same end of
+// file and error state after it.
+struct DosLine {
+    const char *text = "";
+    size_t len = 0;
+    bool newline = false;
+};
+int dos_fgetview(DOSFILE *f, int n, DosLine *line);
 int dos_fgetc(DOSFILE *f);
 int dos_fputc(int c, DOSFILE *f);
 int dos_fputs(const char *s, DOSFILE *f);

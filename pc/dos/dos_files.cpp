@@ -14,10 +14,14 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A stream is a host descriptor with one block buffer for reading and one
-// for writing; text reads find line ends with memchr and look for Ctrl-Z
-// once per block, so a long log is read at close to the disk's pace.
+// for writing; text reads find line ends a block of bytes at a time and
+// look for Ctrl-Z once per block, and a line can be looked at where it lies
+// in the buffer, so a long log is read at close to the disk's pace.
 struct DOSFILE {
     int fd = -1;
     bool text = true;
@@ -39,6 +43,9 @@ namespace {
 constexpr char CTRL_Z = 0x1A;
 constexpr size_t READ_BLOCK = 128 << 10;
 constexpr size_t WRITE_BLOCK = 64 << 10;
+// Bytes after the read buffer (zeroed), so that a line end is looked for
+// 16 bytes at a time without reading past it.
+constexpr size_t READ_SLACK = 16;
 
 DOSFILE *g_open = nullptr;
 
@@ -71,9 +78,11 @@ void drop_reads(DOSFILE *f) {
     f->zmark = false;
 }
 
-// Reads the next block; false at the end of the data (the end of the file,
-// a Ctrl-Z in text mode, or an error, which is kept).
-bool fill(DOSFILE *f) {
+// Reads the next block after the `keep` unread bytes, which move to the
+// front of the buffer (the start of a line that goes on past them); false
+// when no new data came (the end of the file, a Ctrl-Z in text mode, or an
+// error, which is kept).
+bool fill(DOSFILE *f, size_t keep = 0) {
     if (f->zmark || f->error) return false;
     if (!f->wbuf.empty() && !flush_writes(f)) return false;
     if (!f->rbuf) {
@@ -82,13 +91,23 @@ bool fill(DOSFILE *f) {
         if (fstat(f->fd, &st) == 0 && st.st_size >= 0 &&
             static_cast<size_t>(st.st_size) + 1 < READ_BLOCK)
             f->rcap = std::max<size_t>(4096, static_cast<size_t>(st.st_size) + 1);
-        f->rbuf.reset(new char[f->rcap]);
+        f->rbuf.reset(new char[f->rcap + READ_SLACK]());
     }
+    if (keep > f->rcap / 2) {
+        // A line longer than half the buffer: room for the next block.
+        std::unique_ptr<char[]> wider(new char[2 * f->rcap + READ_SLACK]());
+        std::memcpy(wider.get(), f->rbuf.get() + f->pos, keep);
+        f->rbuf = std::move(wider);
+        f->rcap *= 2;
+    } else if (keep > 0) {
+        std::memmove(f->rbuf.get(), f->rbuf.get() + f->pos, keep);
+    }
+    f->pos = 0;
+    f->end = f->filled = keep;
     ssize_t r;
     do {
-        r = read(f->fd, f->rbuf.get(), f->rcap);
+        r = read(f->fd, f->rbuf.get() + keep, f->rcap - keep);
     } while (r < 0 && errno == EINTR);
-    f->pos = f->end = f->filled = 0;
     if (r < 0) {
         if (!f->error) f->error = errno;
         return false;
@@ -97,12 +116,12 @@ bool fill(DOSFILE *f) {
         f->eof = true;
         return false;
     }
-    f->filled = f->end = static_cast<size_t>(r);
+    f->filled = f->end = keep + static_cast<size_t>(r);
     if (f->text) {
-        if (const void *z = std::memchr(f->rbuf.get(), CTRL_Z, f->filled)) {
+        if (const void *z = std::memchr(f->rbuf.get() + keep, CTRL_Z, static_cast<size_t>(r))) {
             f->end = static_cast<size_t>(static_cast<const char *>(z) - f->rbuf.get());
             f->zmark = true;
-            return f->end > 0;
+            return f->end > keep;
         }
     }
     return true;
@@ -166,6 +185,25 @@ bool put_bytes(DOSFILE *f, const char *p, size_t n) {
     return f->wbuf.size() < WRITE_BLOCK || flush_writes(f);
 }
 
+// The first LF of b[0, limit) in a read buffer, else null. Lines are
+// short: a call to memchr for each costs more than this search, whose last
+// 16 bytes may reach into the buffer's slack.
+const char *find_lf(const char *b, size_t limit) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (size_t i = 0; i < limit; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+            return at < limit ? b + at : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return static_cast<const char *>(std::memchr(b, '\n', limit));
+#endif
+}
+
 // Copies the next line (at most `want` characters, as text_getc would give
 // them) to `out`; true when a line end was taken.
 bool take_line(DOSFILE *f, char *out, int want, int *len) {
@@ -198,6 +236,57 @@ bool take_line(DOSFILE *f, char *out, int want, int *len) {
         return c == '\n';
     }
     return false;
+}
+
+// The line at the stream's place when it ends within the block and within
+// `w` characters, as take_line decides it: its length, its line end taken;
+// else 0. Inlined: it is the common path of every line.
+[[gnu::always_inline]] inline int whole_line(DOSFILE *f, size_t w, DosLine *line) {
+    const char *b = f->rbuf.get() + f->pos;
+    if (const char *lf = find_lf(b, std::min(f->end - f->pos, w + 1))) {
+        const size_t i = static_cast<size_t>(lf - b);
+        const bool crlf = f->text && i > 0 && b[i - 1] == '\r';
+        const size_t chars = crlf ? i : i + 1;
+        if (chars <= w) {
+            *line = {b, chars - 1, true};
+            f->pos += i + 1;
+            return static_cast<int>(chars);
+        }
+    }
+    return 0;
+}
+
+// dos_fgetview at a block's end, at the end of the data, for a line longer
+// than the caller's, or on a stream that cannot be read; out of line, so
+// that the common path saves no registers.
+[[gnu::noinline]] int view_the_hard_way(DOSFILE *f, int n, DosLine *line) {
+    *line = DosLine{};
+    if (n <= 0 || !can_read(f) || n == 1) return 0;
+    const size_t w = static_cast<size_t>(n - 1);
+    if (f->pos == f->end && !fill(f)) {
+        if (f->zmark) f->ctrl_z = true;
+        return 0;
+    }
+    for (;;) {
+        if (const int got = whole_line(f, w, line)) return got;
+        const char *b = f->rbuf.get() + f->pos;
+        const size_t avail = f->end - f->pos;
+        // A CR last may begin a CR LF: dos_fgetline looks one byte past it.
+        const bool cr_last = f->text && b[avail - 1] == '\r';
+        if (avail > w || (avail == w && !cr_last)) {
+            *line = {b, w, false};
+            f->pos += w;
+            return static_cast<int>(w);
+        }
+        if (!fill(f, avail)) {
+            // dos_fgetline meets the Ctrl-Z unless its look past a CR
+            // filled the line.
+            if (f->zmark && !(cr_last && avail == w)) f->ctrl_z = true;
+            *line = {f->rbuf.get() + f->pos, avail, false};
+            f->pos = f->end;
+            return static_cast<int>(avail);
+        }
+    }
 }
 
 // Opens the DOS path `path` with `flags` (create mode 0666), a regular file
@@ -367,6 +456,14 @@ int dos_fgetline(char *buf, int n, DOSFILE *f) {
     }
     buf[len] = '\0';
     return len;
+}
+
+int dos_fgetview(DOSFILE *f, int n, DosLine *line) {
+    // Most lines lie whole in the block. Bytes held mean a stream that
+    // reads and has not met its Ctrl-Z.
+    if (n > 1 && f->pos < f->end)
+        if (const int got = whole_line(f, static_cast<size_t>(n - 1), line)) return got;
+    return view_the_hard_way(f, n, line);
 }
 
 int dos_fputc(int c, DOSFILE *f) {

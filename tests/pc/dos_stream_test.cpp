@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,7 +40,121 @@ std::string trace_stream(const std::string &path, bool text, int n) {
     return out + (dos_feof(f.get()) ? "end" : "open");
 }
 
+// A stream of `path` that reads in 4 kB blocks: opened on the empty file,
+// whose bytes come after the stream's first read.
+DosFile small_block_stream(const fs::path &path, bool text) {
+    write_file(path, "");
+    DosFile f(dos_fopen(path, text ? "rt" : "rb"));
+    dos_fgetc(f.get());
+    dos_clearerr(f.get());
+    return f;
+}
+
+// Every line `f` gives from its start with `n`, by dos_fgetline or as a
+// view, with the length answered and the stream's end-of-file, error and
+// place after each read; `skip` bytes (a line) are read first, untraced.
+std::string trace_reads(DOSFILE *f, int n, bool view, size_t skip = 0) {
+    dos_rewind(f);
+    if (skip) {
+        std::vector<char> line(skip + 1);
+        dos_fgets(line.data(), static_cast<int>(line.size()), f);
+    }
+    std::string out;
+    std::unique_ptr<char[]> buf(new char[static_cast<size_t>(std::max(n, 1))]);
+    for (int i = 0; i < 1 << 22; ++i) {
+        std::string line;
+        int got;
+        if (view) {
+            DosLine l;
+            got = dos_fgetview(f, n, &l);
+            line.assign(l.text, l.len);
+            if (l.newline) line += '\n';
+        } else {
+            got = dos_fgetline(buf.get(), n, f);
+            line.assign(buf.get(), static_cast<size_t>(std::max(got, 0)));
+        }
+        out += std::to_string(got) + ":" + line + "|" + std::to_string(dos_feof(f)) +
+               std::to_string(dos_ferror(f)) + " " + std::to_string(dos_ftell(f)) + "\n";
+        if (got <= 0) break;
+    }
+    return out;
+}
+
+std::string trace_file(const fs::path &path, const std::string &bytes, bool text, int n, bool view,
+                       bool small_blocks) {
+    DosFile f = small_blocks ? small_block_stream(path, text) : nullptr;
+    write_file(path, bytes);
+    if (!f) f.reset(dos_fopen(path, text ? "rt" : "rb"));
+    return trace_reads(f.get(), n, view);
+}
+
 } // namespace
+
+TEST_F(DosStreams, ViewedLinesAreThoseCopied) {
+    // Each case is read with its bytes laid across a block boundary at
+    // every place, so that any byte of it may end a block.
+    const std::string a = std::string(117, 'a'), b = std::string(118, 'b');
+    struct Case {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"crlf", "one\r\ntwo\r\n"},
+        {"bare lf", "one\ntwo\n"},
+        {"lone cr", "a\rb\r\r\nc\r\n"},
+        {"line of the limit", a + "\r\n" + b + "\r\n" + b + "\n"},
+        {"cr at the limit", a + "\r" + "x\r\n" + b + "\r" + "\r\n"},
+        {"long line", std::string(300, 'L') + "\r\nnext\r\n"},
+        {"ctrl-z", "one\r\ntwo\x1a\r\nthree\r\n"},
+        {"cr before ctrl-z", "one\r\x1arest"},
+        {"cr at the limit before ctrl-z", a + "\r\x1a"},
+        {"no final line end", "one\r\ntwo"},
+        {"cr last in the file", "one\r\ntwo\r"},
+        {"nul", std::string("a\0b\r\n\0\r\n", 8)},
+    };
+    DosFile streams[] = {small_block_stream(t / "f", true), small_block_stream(t / "f", false)};
+    for (const Case &c : cases)
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            // A line read first brings the case to `cut` bytes before the
+            // end of the first block.
+            const size_t skip = 4096 - cut;
+            write_file(t / "f", std::string(skip - 1, 'f') + "\n" + c.bytes);
+            for (DosFile &f : streams)
+                for (int n : {0, 1, 2, 3, 40, 119, 1 << 16})
+                    ASSERT_EQ(trace_reads(f.get(), n, true, skip),
+                              trace_reads(f.get(), n, false, skip))
+                        << c.name << " cut " << cut << " text " << (&f == streams) << " n " << n;
+        }
+}
+
+TEST_F(DosStreams, RandomFilesViewedAsCopied) {
+    // Lines of every length up to several blocks, line ends of every kind.
+    std::mt19937 rng(1971);
+    const char *const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", ""};
+    auto random_file = [&](size_t size) {
+        std::string bytes;
+        while (bytes.size() < size) {
+            const size_t len = rng() % 8 == 0 ? rng() % 12000 : rng() % 130;
+            bytes += std::string(len, static_cast<char>('a' + rng() % 26));
+            bytes += ends[rng() % std::size(ends)];
+        }
+        if (rng() % 4 == 0) bytes.insert(rng() % bytes.size(), "\x1a");
+        return bytes;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const std::string bytes = random_file(20000 + rng() % 40000);
+        const int n = round % 3 == 0 ? 1 << 16 : 2 + static_cast<int>(rng() % 150);
+        const bool text = round % 5 != 0;
+        ASSERT_EQ(trace_file(t / "f", bytes, text, n, true, true),
+                  trace_file(t / "f", bytes, text, n, false, true))
+            << "round " << round << " n " << n;
+    }
+    // The blocks of a long log.
+    const std::string log = random_file(600000);
+    for (int n : {119, 1 << 16})
+        ASSERT_EQ(trace_file(t / "f", log, true, n, true, false),
+                  trace_file(t / "f", log, true, n, false, false))
+            << "n " << n;
+}
 
 TEST_F(DosStreams, LinesAreThoseOfTheCharacterReader) {
     const std::string big(1 << 20, 'x'); // one read block
@@ -114,6 +229,11 @@ TEST_F(DosStreams, ReadAndWriteErrorsAreKept) {
         EXPECT_EQ(dos_fgets(buf, sizeof buf, f.get()), nullptr);
         EXPECT_EQ(dos_ferror(f.get()), EBADF);
         EXPECT_FALSE(dos_feof(f.get()));
+        dos_clearerr(f.get());
+        DosLine line;
+        EXPECT_EQ(dos_fgetview(f.get(), sizeof buf, &line), 0);
+        EXPECT_EQ(dos_ferror(f.get()), EBADF);
+        EXPECT_EQ(line.len, 0u);
     }
     {
         DosFile f(dos_fopen(t / "f", "r"));

@@ -82,6 +82,9 @@ const std::string EDGE_LINES[] = {
     "12-20 09:00   answer",
     "12-20 09:00   CONNECT 9600",
     "12-20 09:00   Connect",
+    "12-20 09:00   aNsWeR 2400",
+    "12-20 09:00   cOnNeCt 9600",
+    "12-20 09:00   C0NNECT 9600",
     "12-19 09:00   ANSWER",
     " 12-20 09:00  ANSWER",
     "+12-20 9:00   ANSWER",
@@ -106,6 +109,7 @@ const std::string EDGE_LINES[] = {
     "                ACCEPT ID: 12\t/345",
     "                ACCEPT ID:",
     "                HOST ID: 200/010",
+    "                hOsT iD: 300/030",
     "                HOST ID:300/030",
     "                HOST ID: 999/9999",
     "                HOST ID: 99/9999",
@@ -116,32 +120,60 @@ const std::string EDGE_LINES[] = {
     "12-20 09:00   ANSWER" + std::string(110, ' ') + "ACCEPT ID: 123/456",
 };
 
+// A log of random edge lines, after `filler`.
+std::string random_log(std::mt19937 &rng, const std::string &filler) {
+    const char *const ends[] = {"\r\n", "\r\n", "\n", "\r"};
+    std::string log = filler;
+    const int lines = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < lines; ++i) {
+        log += EDGE_LINES[rng() % std::size(EDGE_LINES)];
+        if (i + 1 < lines || rng() % 3) log += ends[rng() % std::size(ends)];
+    }
+    if (rng() % 10 == 0)
+        log.insert(filler.size() + rng() % (log.size() - filler.size() + 1), "\x1a");
+    return log;
+}
+
+// The scan's tags and the old scan's for `log`, as "tags count".
+void expect_as_old_scan(RunBoard &b, const std::string &log, int round, int *untagged) {
+    b.put("GTNET.LOG", log);
+    tag_all();
+    old_scan(log, 12, 20);
+    const std::string expected = tags();
+    tag_all();
+    VARS.GTP = b.gt;
+    read_gtnetlog();
+    ASSERT_EQ(tags(), expected) << "round " << round << ":\n"
+                                << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    *untagged += expected != "111111 6";
+}
+
 } // namespace
 
 TEST(NetlogModel, TagsAreThoseOfTheOldScan) {
     RunBoard b;
     std::mt19937 rng(2026);
-    const char *const ends[] = {"\r\n", "\r\n", "\n", "\r"};
     int untagged = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string log;
-        const int lines = 1 + static_cast<int>(rng() % 12);
-        for (int i = 0; i < lines; ++i) {
-            log += EDGE_LINES[rng() % std::size(EDGE_LINES)];
-            if (i + 1 < lines || rng() % 3) log += ends[rng() % std::size(ends)];
-        }
-        if (rng() % 10 == 0) log.insert(rng() % (log.size() + 1), "\x1a");
-        b.put("GTNET.LOG", log);
-
-        tag_all();
-        old_scan(log, 12, 20);
-        const std::string expected = tags();
-        tag_all();
-        VARS.GTP = b.gt;
-        read_gtnetlog();
-        ASSERT_EQ(tags(), expected) << "round " << round << ":\n" << log;
-        untagged += expected != "111111 6";
-    }
+    for (int round = 0; round < 3000; ++round)
+        expect_as_old_scan(b, random_log(rng, ""), round, &untagged);
     // The table reaches both outcomes often.
     EXPECT_GT(untagged, 150);
+}
+
+TEST(NetlogModel, TagsAreThoseOfTheOldScanAcrossReadBlocks) {
+    // Earlier days' lines up to a few bytes before the end of the first
+    // read block (128 kB), so that the block ends at each byte of the
+    // lines that follow.
+    RunBoard b;
+    std::mt19937 rng(1989);
+    const std::string day =
+        "12-19 09:00   ANSWER\r\n" + std::string(16, ' ') + "ACCEPT ID: 123/456\r\n";
+    std::string earlier;
+    while (earlier.size() < (128u << 10) - 200)
+        earlier += day;
+    int untagged = 0;
+    for (int cut = 0; cut < 200; ++cut)
+        expect_as_old_scan(b, random_log(rng, earlier + std::string(200 - cut, '-') + "\r\n"), cut,
+                           &untagged);
+    EXPECT_GT(untagged, 10);
 }
