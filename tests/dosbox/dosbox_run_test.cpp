@@ -133,7 +133,7 @@ RP_SLOW_TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
 
 TEST(DosboxRun, TheHelperIsItsSource) {
     const std::string built = std::string(RP_DOS_DIR) + "/RUSHRUN.COM";
-    if (!fs::exists(built)) GTEST_SKIP() << "nasm is not installed";
+    if (!fs::exists(built)) SKIP_FOR_WANT_OF_TOOL() << "nasm is not installed";
     std::ifstream in(built, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes, std::string(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE))

@@ -1,7 +1,7 @@
 // The program's clock: wall clock and monotonic clock, the virtual clock of
 // the tests, waits that sleep.
-#include "pc/machine/clock.h"
 #include "pc/dos/dos.h"
+#include "pc/machine/clock.h"
 #include "support/test_support.h"
 
 #include <chrono>
@@ -153,7 +153,7 @@ TEST(ClockProbe, FakedTimeOfDay) {
 
 TEST_F(Clock, FakedWallClockIsReadAtEveryCall) {
     const char *lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-    if (!std::filesystem::exists(lib)) GTEST_SKIP() << "libfaketime not installed";
+    if (!std::filesystem::exists(lib)) SKIP_FOR_WANT_OF_TOOL() << "libfaketime not installed";
     TempDir t;
     std::string stamp = t / "faketime";
     write_file(stamp, "@1994-03-05 11:22:00\n");

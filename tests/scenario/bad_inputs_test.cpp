@@ -81,7 +81,7 @@ class BadInputs : public ::testing::TestWithParam<Case> {};
 } // namespace
 
 TEST_P(BadInputs, EndsWithItsCodeAndNamesTheFileAndTheReason) {
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!Board::have_faketime()) SKIP_FOR_WANT_OF_TOOL() << "libfaketime is not installed";
     const Case &c = GetParam();
     Board b;
     set_node(b.cfg[0], 0, "123456", '1');

@@ -31,7 +31,7 @@ bool have_strace() {
 
 #define NEED_TOOLS()                                                                               \
     if (!Board::have_faketime() || !have_strace())                                                 \
-    GTEST_SKIP() << "libfaketime or strace is not installed"
+    SKIP_FOR_WANT_OF_TOOL() << "libfaketime or strace is not installed"
 
 // The boards of the sweeps: a typical run (mail received, G_UNPAK.BAT, MDIST)
 // and one whose absolute node is called again for a bag.

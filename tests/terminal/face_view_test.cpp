@@ -2,10 +2,11 @@
 // program draws, the 25-row screen on a terminal of 24 rows, keys dropped
 // while the too-small notice shows, and the character set and colours that
 // each terminal type and locale get.
+#include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/cp437.h"
-#include "pc/face/face.h"
 #include "pc/machine/memory.h"
+#include "support/test_support.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 
@@ -201,7 +202,7 @@ TEST_P(FaceCharsets, GlyphsAndColoursAsTheTerminalTakesThem) {
     const Terminal &t = GetParam();
     if (std::string(t.locale).find("8859") != std::string::npos) {
         const locale_t loc = newlocale(LC_CTYPE_MASK, t.locale, static_cast<locale_t>(nullptr));
-        if (loc == nullptr) GTEST_SKIP() << "locale " << t.locale << " not installed";
+        if (loc == nullptr) SKIP_FOR_WANT_OF_TOOL() << "locale " << t.locale << " not installed";
         freelocale(loc);
     }
     setenv("LANG", t.locale, 1);
