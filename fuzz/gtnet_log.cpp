@@ -7,15 +7,12 @@
 #include <string>
 
 #include "config/config.h"
+#include "fuzz/scratch_dir.h"
 #include "pc/machine/clock.h"
 #include "run/netlog.h"
 
 static std::string board_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/rushpoll-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp") + "/";
-    }();
-    return dir;
+    return fuzz_scratch_dir() + "/";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
