@@ -28,7 +28,7 @@ test:
 	sh scripts/need-packages.sh test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRP_TESTS_REQUIRED=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure
+	cd $(BUILD) && RUSHPOLL_TESTS_REQUIRE_TOOLS=1 ctest -j $(TEST_JOBS) --output-on-failure
 
 asan:
 	sh scripts/need-packages.sh test
@@ -36,9 +36,12 @@ asan:
 	cmake --build $(ASAN) -j $(JOBS)
 	# The fault sweeps kill the program from outside at each of its calls: under
 	# the sanitizers they prove nothing more, and they ran in the plain pass.
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(ASAN) && RUSHPOLL_TESTS_REQUIRE_TOOLS=1 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -j $(TEST_JOBS) -LE sweep --output-on-failure
 
+# scripts/need-packages.sh has installed every tool the tests use (or failed),
+# so a test that would skip for want of one fails here instead
+# (RUSHPOLL_TESTS_REQUIRE_TOOLS=1).
 check: test asan
 
 demo: all

@@ -9,12 +9,12 @@
 
 #include "config/config.h"
 #include "driver/driver.h"
+#include "fuzz/scratch_dir.h"
 #include "pc/machine/clock.h"
 
 static std::string board_dir() {
     static std::string dir = [] {
-        char tmpl[] = "/tmp/rushpoll-fuzz-XXXXXX";
-        std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
+        const std::string d = fuzz_scratch_dir();
         setenv("GTPATH", (d + "/").c_str(), 1);
         if (FILE *log = std::fopen((d + "/GTNET.LOG").c_str(), "w")) std::fclose(log);
         return d;

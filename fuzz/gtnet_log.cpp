@@ -10,6 +10,7 @@
 
 #include "config/config.h"
 #include "pc/dos/dos.h"
+#include "fuzz/scratch_dir.h"
 #include "pc/machine/clock.h"
 #include "run/netlog.h"
 
@@ -35,11 +36,7 @@ static std::string lines_of(const std::string &path, int n, bool view) {
 }
 
 static std::string board_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/rushpoll-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp") + "/";
-    }();
-    return dir;
+    return fuzz_scratch_dir() + "/";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -11,15 +11,12 @@
 #include <string>
 
 #include "config/config.h"
+#include "fuzz/scratch_dir.h"
 #include "pc/machine/clock.h"
 #include "run/daylog.h"
 
 static std::string board_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/rushpoll-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp") + "/";
-    }();
-    return dir;
+    return fuzz_scratch_dir() + "/";
 }
 
 static void write(const std::string &name, const void *data, size_t size) {

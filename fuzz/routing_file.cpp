@@ -6,17 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/scratch_dir.h"
 #include "pc/dos/dos.h"
 #include "run/callblock.h"
 #include "run/files.h"
 #include "run/route.h"
 
 static std::string board_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/rushpoll-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    return dir;
+    return fuzz_scratch_dir();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -103,6 +103,8 @@ TEST(ConfigProcess, GtpathThatCannotServeSaysWhy) {
 // Faults put in with strace: the file's reads fail, or the disk is full
 // when the new file is committed.
 TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
+    if (run_shell("command -v strace >/dev/null 2>&1") != 0)
+        SKIP_FOR_WANT_OF_TOOL() << "strace is not installed";
     if (run_shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot run here";
     TempDir dir;
     std::filesystem::create_directory(dir / "KORVALE");
@@ -142,6 +144,8 @@ TEST(ConfigProcess, FailedReadOrWriteEndsWithEightAndChangesNothing) {
 // is always the old or the new bytes, the backup nothing or the old file,
 // and a rerun then finishes the job.
 TEST(ConfigProcess, KillAtAnyMomentLeavesTheOldOrTheNewFile) {
+    if (run_shell("command -v strace >/dev/null 2>&1") != 0)
+        SKIP_FOR_WANT_OF_TOOL() << "strace is not installed";
     if (run_shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot run here";
     TempDir dir;
     std::filesystem::create_directory(dir / "KORVALE");

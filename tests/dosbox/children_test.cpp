@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dosbox/dos_board.h"
+#include "support/slow_test.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,7 @@ void expect_log_whole(const ChildBoard &b, const std::string &what) {
 // SIGINT to Rushpoll's pid alone while a DOS MDRIVER hangs: DOSBox gets it
 // and ends, the run ends with 130, the day's log whole, and neither DOSBox
 // nor its scratch directory is left.
-TEST(DosChildren, InterruptToThePidEndsTheHungDosProgram) {
+RP_SLOW_TEST(DosChildren, InterruptToThePidEndsTheHungDosProgram) {
     NEED_DOSBOX();
     ChildBoard b("HANG.COM");
     Background run(b, "123/456 200/010");
@@ -137,7 +138,7 @@ TEST(DosChildren, InterruptToThePidEndsTheHungDosProgram) {
 // Let go, it ends by itself; the next start (with no DOS program to run)
 // takes the directory, puts the day's log back and removes what the killed
 // run left.
-TEST(DosChildren, KilledRushpollLeavesNoDosboxAndNoScratch) {
+RP_SLOW_TEST(DosChildren, KilledRushpollLeavesNoDosboxAndNoScratch) {
     NEED_DOSBOX();
     ChildBoard b("HANG.COM");
     std::string dosbox;
@@ -183,7 +184,7 @@ TEST(DosChildren, KilledRushpollLeavesNoDosboxAndNoScratch) {
 // start waits, longer each time, as the transcript says; the run still ends
 // at its /T: time, here set forward during the second pause, and MDRIVER
 // was started four times in all. (No G_UNPAK.BAT: one DOSBox start a round.)
-TEST(DosChildren, QuickFailuresInDosboxWaitAndTheRunEndsOnTime) {
+RP_SLOW_TEST(DosChildren, QuickFailuresInDosboxWaitAndTheRunEndsOnTime) {
     NEED_DOSBOX();
     ChildBoard b("QUICK255.COM");
     fs::remove(b.gt + "/G_UNPAK.BAT");
@@ -216,7 +217,7 @@ TEST(DosChildren, QuickFailuresInDosboxWaitAndTheRunEndsOnTime) {
 // A DOS MDRIVER that shows text (through DOS and straight into video
 // memory) and returns 7: the transcript says so as it happens and the
 // report again, each with the screen's last lines; RUSHPOLL.SCR holds them.
-TEST(DosChildren, UnexpectedExitCodeIsReportedWithTheDosScreen) {
+RP_SLOW_TEST(DosChildren, UnexpectedExitCodeIsReportedWithTheDosScreen) {
     NEED_DOSBOX();
     ChildBoard b("SAYTEXT.COM");
     set_text(b.cfg[0].DO_MDIST, "N");

@@ -15,10 +15,10 @@ inline bool have_dosbox() {
 }
 
 #define NEED_DOSBOX()                                                                              \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed";                   \
-    if (!have_dosbox()) GTEST_SKIP() << "dosbox is not installed";                                 \
+    if (!Board::have_faketime()) SKIP_FOR_WANT_OF_TOOL() << "libfaketime is not installed";        \
+    if (!have_dosbox()) SKIP_FOR_WANT_OF_TOOL() << "dosbox is not installed";                      \
     if (!std::filesystem::exists(std::string(RP_DOS_DIR) + "/MDRIVER.COM"))                        \
-    GTEST_SKIP() << "the DOS stand-ins were not built (nasm is not installed)"
+    SKIP_FOR_WANT_OF_TOOL() << "the DOS stand-ins were not built (nasm is not installed)"
 
 inline std::string quoted(const std::string &s) {
     return "'" + s + "'";

@@ -12,6 +12,7 @@
 
 #include "dosbox/dos_board.h"
 #include "pc/exec/dosbox_helper.h"
+#include "support/slow_test.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ std::string without_dosbox_lines(const std::string &out) {
 
 } // namespace
 
-TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
+RP_SLOW_TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
     NEED_DOSBOX();
     // Drive C's directory has a blank in its name; GTPATH is a DOS path.
     std::vector<Result> results;
@@ -101,7 +102,7 @@ TEST(DosboxRun, TypicalRunGivesWhatTheHostProgramsGive) {
     EXPECT_EQ(results[0].out.find("DOSBox version"), std::string::npos);
 }
 
-TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
+RP_SLOW_TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
     NEED_DOSBOX();
     // GTPATH as a host path that no drive holds: it gets a letter of its own.
     DosBoard b("mail", "gtpower", "", true);
@@ -132,7 +133,7 @@ TEST(DosboxRun, HostGtpathUnderNoDriveAndDosboxMissing) {
 
 TEST(DosboxRun, TheHelperIsItsSource) {
     const std::string built = std::string(RP_DOS_DIR) + "/RUSHRUN.COM";
-    if (!fs::exists(built)) GTEST_SKIP() << "nasm is not installed";
+    if (!fs::exists(built)) SKIP_FOR_WANT_OF_TOOL() << "nasm is not installed";
     std::ifstream in(built, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes, std::string(reinterpret_cast<const char *>(DOSBOX_HELPER), DOSBOX_HELPER_SIZE))
@@ -141,7 +142,7 @@ TEST(DosboxRun, TheHelperIsItsSource) {
 
 // Starts that went wrong without a word before: each board runs MDRIVER
 // once (no reconsolidation, no MDIST).
-TEST(DosboxRun, DosStartsThatFailedOrGotLostBefore) {
+RP_SLOW_TEST(DosboxRun, DosStartsThatFailedOrGotLostBefore) {
     NEED_DOSBOX();
     const std::string dos = RP_DOS_DIR;
     const std::string deep = "c/level001/level002/level003/level004/level005/level006/level007";

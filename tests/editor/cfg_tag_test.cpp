@@ -9,6 +9,7 @@
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/memory.h"
+#include "support/window_reset.h"
 #include "window/video.h"
 #include "window/window.h"
 
@@ -28,15 +29,14 @@ int windows_in_chain() {
 class ScreenPreparation : public ::testing::Test {
   protected:
     void SetUp() override {
+        reset_window_library({&w1, &w8});
         pc_machine_init(PcAdapter::vga);
         pc_clock_virtual({2024, 5, 6, 14, 30, 0, 0});
         reset_globals();
         wl::pause = [](double) {};
     }
     void TearDown() override {
-        free_window_memory(&w1);
-        free_window_memory(&w8);
-        wl::pause = nullptr;
+        reset_window_library({&w1, &w8});
         pc_clock_real();
     }
 };

@@ -16,12 +16,13 @@
 #include "config/config.h"
 #include "editor/editor.h"
 #include "editor/screen_data.h"
+#include "pc/dos/dos.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/cp437.h"
-#include "pc/dos/dos.h"
 #include "pc/machine/memory.h"
 #include "support/test_support.h"
+#include "support/window_reset.h"
 #include "window/field.h"
 #include "window/keyboard.h"
 #include "window/video.h"
@@ -148,11 +149,11 @@ class EditorTest : public ::testing::Test {
 
     void SetUp() override {
         current = this;
+        reset_window_library();
         pc_machine_init(PcAdapter::vga);
         pc_clock_virtual({2026, 12, 20, 10, 50, 0, 0});
         reset_globals();
         PAGE = 0;
-        lastkey = 0;
         pc_key_clear();
         std::filesystem::create_directories(dir / "GT/KORVALE");
         std::filesystem::create_directories(dir / "MAILOUT");
@@ -171,10 +172,7 @@ class EditorTest : public ::testing::Test {
         wl::pause = nullptr;
         for (FIELD **const pf : af)
             if (*pf) free_field_memory(pf);
-        for (WINDOW **pw : {&w1, &w3, &w4, &w5, &w8})
-            if (*pw) free_window_memory(pw);
-        for (VSCREEN **pv : {&vs1, &vs2})
-            if (*pv) free_virtual_screen_memory(pv);
+        reset_window_library({&w1, &w3, &w4, &w5, &w8}, {&vs1, &vs2});
         pc_key_clear();
         pc_clock_real();
         current = nullptr;

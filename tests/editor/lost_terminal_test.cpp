@@ -12,8 +12,8 @@
 
 #include "config/config.h"
 #include "editor/editor.h"
-#include "pc/machine/bios.h"
 #include "pc/face/face.h"
+#include "pc/machine/bios.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "pc/machine/clock.h"
 #include "pc/machine/host.h"
 #include "pc/machine/memory.h"
+#include "support/window_reset.h"
 #include "window/field.h"
 #include "window/video.h"
 #include "window/vscreen.h"
@@ -63,13 +64,14 @@ class Help : public ::testing::Test {
     Screen before;
     std::vector<std::function<void()>> steps;
     void SetUp() override {
+        reset_window_library({&w8});
         pc_machine_init(PcAdapter::vga);
         pc_clock_virtual({2026, 12, 20, 11, 0, 0, 0});
         init_video();
         // Something to restore: a screen of dotted cells.
         for (int i = 0; i < 80 * 25; ++i)
             put_cell(MK_FP(0xB800, 2 * i), 0x17FA);
-        if (!w8) create_window(&w8, 40, 10);
+        create_window(&w8, 40, 10);
         curs(1);
         before = snapshot();
         looks = &steps;
@@ -78,6 +80,7 @@ class Help : public ::testing::Test {
     }
     void TearDown() override {
         pc_host_install(nullptr);
+        reset_window_library({&w8});
         pc_key_clear();
         pc_clock_real();
     }

@@ -7,10 +7,11 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
+#include "pc/dos/console.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
-#include "pc/dos/console.h"
 #include "pc/machine/memory.h"
+#include "support/window_reset.h"
 #include "window/video.h"
 #include "window/vscreen.h"
 #include "window/window.h"
@@ -65,6 +66,7 @@ std::string centred(const std::string &t) {
 class MessageWindow : public ::testing::Test {
   protected:
     void SetUp() override {
+        reset_window_library({&w8});
         pc_machine_init(PcAdapter::vga);
         pc_clock_virtual({2024, 5, 6, 14, 30, 0, 0});
         pc_key_clear();
@@ -80,9 +82,8 @@ class MessageWindow : public ::testing::Test {
         wl::pause = count_pause;
     }
     void TearDown() override {
-        free_window_memory(&w8);
+        reset_window_library({&w8});
         info_tone_observer_ = nullptr;
-        wl::pause = nullptr;
         pc_key_clear();
         pc_clock_real();
     }

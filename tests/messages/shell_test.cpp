@@ -163,7 +163,8 @@ TEST_F(HostShell, ShAndDashReadTheUsersEnvFileThenMarkThePrompt) {
 }
 
 TEST_F(HostShell, ZshReadsTheUsersFilesThenMarksThePrompt) {
-    if (!installed("/bin/zsh") && !installed("/usr/bin/zsh")) GTEST_SKIP() << "zsh not installed";
+    if (!installed("/bin/zsh") && !installed("/usr/bin/zsh"))
+        SKIP_FOR_WANT_OF_TOOL() << "zsh not installed";
     const std::string zsh = installed("/bin/zsh") ? "/bin/zsh" : "/usr/bin/zsh";
     write_file(home / ".zshenv", "user_env=read\n");
     write_file(home / ".zshrc", "PS1=\"user$user_env> \"\n");

@@ -195,7 +195,7 @@ TEST(ClockProbe, FakedTimeOfDay) {
 
 TEST_F(Clock, FakedWallClockIsReadAtEveryCall) {
     const char *lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-    if (!std::filesystem::exists(lib)) GTEST_SKIP() << "libfaketime not installed";
+    if (!std::filesystem::exists(lib)) SKIP_FOR_WANT_OF_TOOL() << "libfaketime not installed";
     TempDir t;
     std::string stamp = t / "faketime";
     write_file(stamp, "@1994-03-05 11:22:00\n");

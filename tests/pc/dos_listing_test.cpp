@@ -2,6 +2,7 @@
 // one search each, and a new read only when the directory has changed.
 #include "dos_fixture.h"
 #include "pc/dos/dos.h"
+#include "support/slow_test.h"
 
 #include <chrono>
 #include <filesystem>
@@ -92,7 +93,7 @@ TEST_F(DosListingTest, ADirectoryJustChangedIsReadEveryTime) {
 }
 
 // Waits out the settling time of a directory (slow).
-TEST_F(DosListingTest, ASettledDirectoryIsReadAgainOnlyOnceChanged) {
+RP_SLOW_TEST_F(DosListingTest, ASettledDirectoryIsReadAgainOnlyOnceChanged) {
     fs::create_directories(t / "MAILOUT");
     fs::create_directories(t / "other/MAILOUT");
     write_file(t / "MAILOUT/G0000001.001", "");

@@ -142,6 +142,8 @@ TEST_F(DosPath, DeleteRenameExistsMkdir) {
 // file system refuses the kernel's no-replace rename (EINVAL), a look
 // before the rename keeps the rule.
 TEST_F(DosPath, RenameNeverReplacesANameThatTurnsUpMeanwhile) {
+    if (run_shell("command -v strace >/dev/null 2>&1") != 0)
+        SKIP_FOR_WANT_OF_TOOL() << "strace is not installed";
     if (run_shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot run here";
     const std::string look_misses =
         "-P " + t / "TO" + " -e trace=%%stat -e inject=%%stat:error=ENOENT";

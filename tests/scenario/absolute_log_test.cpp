@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ Board &three_nodes(Board &b, bool bag) {
     return b;
 }
 
-TEST(AbsoluteLog, BagCalledAgainAndASecondRunTheSameDay) {
+RP_SLOW_TEST(AbsoluteLog, BagCalledAgainAndASecondRunTheSameDay) {
     NEED_FAKETIME();
     Board b;
     three_nodes(b, true);
@@ -90,7 +91,7 @@ TEST(AbsoluteLog, NoBagNoSecondStart) {
 // Absolute 100/001 is reached with mail in the first start, and G_UNPAK.BAT
 // leaves a reply for it in \MAILOUT: its earlier line does not count in
 // the absolute phase, it is called again.
-TEST(AbsoluteLog, ReachedEarlierWithABagStillWaitingIsCalledAgain) {
+RP_SLOW_TEST(AbsoluteLog, ReachedEarlierWithABagStillWaitingIsCalledAgain) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "100001", '1');
@@ -116,7 +117,7 @@ TEST(AbsoluteLog, ReachedEarlierWithABagStillWaitingIsCalledAgain) {
 
 // Killed while MDRIVER calls the absolute node: the next start puts back
 // what MDRIVER had written.
-TEST(AbsoluteLog, KilledInTheAbsolutePhase) {
+RP_SLOW_TEST(AbsoluteLog, KilledInTheAbsolutePhase) {
     NEED_FAKETIME();
     Board b;
     three_nodes(b, true);

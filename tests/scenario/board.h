@@ -108,7 +108,7 @@ struct Board {
 
 // A test of a run on the faked clock is skipped without libfaketime.
 #define NEED_FAKETIME()                                                                            \
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed"
+    if (!Board::have_faketime()) SKIP_FOR_WANT_OF_TOOL() << "libfaketime is not installed"
 
 // Lines of the CALL WINDOWS block.
 inline std::string node_line(const char *addr, const char *window) {

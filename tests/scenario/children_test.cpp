@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void expect_log_back(const Board &b, const std::string &what) {
 // MDRIVER hangs ends the run as one to its group does: MDRIVER gets it too
 // and ends, or is killed after the grace when it ignores it; the day's log
 // is put back.
-TEST(Children, EndingSignalToThePidEndsTheChildAndTheRun) {
+RP_SLOW_TEST(Children, EndingSignalToThePidEndsTheChildAndTheRun) {
     NEED_FAKETIME();
     struct Case {
         const char *what, *signal, *traps;
@@ -125,7 +126,7 @@ TEST(Children, EndingSignalToThePidEndsTheChildAndTheRun) {
 // that goes on keeps the directory locked, and every start meanwhile ends
 // with 7 naming it, until it has ended. Then a start runs as ever and
 // nothing is left running.
-TEST(Children, KilledRushpollLeavesNoChildUnseen) {
+RP_SLOW_TEST(Children, KilledRushpollLeavesNoChildUnseen) {
     NEED_FAKETIME();
     struct Case {
         const char *what, *name, *scenario, *traps;
@@ -247,7 +248,7 @@ TEST(Children, ChildLimitSetting) {
 // An MDRIVER that returns 255 at once, again and again: the first two quick
 // returns are started again at once, then each start waits, longer each
 // time; a signal ends the wait and the run.
-TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
+RP_SLOW_TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
     NEED_FAKETIME();
     Board b;
     two_nodes(b);
@@ -277,7 +278,7 @@ TEST(Children, QuickFailuresAreStartedAgainAfterGrowingPauses) {
 // A program of the run that returns what the run does not expect of it is
 // named with its exit code in the transcript and the report; the run goes
 // on as before.
-TEST(Children, UnexpectedExitCodesAreReported) {
+RP_SLOW_TEST(Children, UnexpectedExitCodesAreReported) {
     NEED_FAKETIME();
     struct Case {
         const char *what, *recon, *mdriver, *unpak, *line;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::string day_log(const std::string &date, const std::string &calls) {
 
 // 11:00 to 11:30; set back an hour at 11:10: the run still ends 30 minutes
 // after its start (the second return, at 10:45 by the clock, is past it).
-TEST(ClockSteps, SetBackAnHour) {
+RP_SLOW_TEST(ClockSteps, SetBackAnHour) {
     NEED_FAKETIME();
     Board b;
     const Outcome o = run_steps(b, {"UTC",
@@ -86,7 +87,7 @@ TEST(ClockSteps, SetBackAnHour) {
 
 // Set forward an hour at 11:10: the run goes with the clock and ends at
 // the first return.
-TEST(ClockSteps, SetForwardAnHour) {
+RP_SLOW_TEST(ClockSteps, SetForwardAnHour) {
     NEED_FAKETIME();
     Board b;
     const Outcome o =
@@ -100,7 +101,7 @@ TEST(ClockSteps, SetForwardAnHour) {
 
 // Started at 23:50 without /T: the end is 24:00, and a return at 00:05
 // is past it.
-TEST(ClockSteps, EndAtMidnightEnds) {
+RP_SLOW_TEST(ClockSteps, EndAtMidnightEnds) {
     NEED_FAKETIME();
     Board b;
     const Outcome o = run_steps(b, {"UTC",
@@ -118,7 +119,7 @@ TEST(ClockSteps, EndAtMidnightEnds) {
 
 // New York, 2026-03-08: 01:40 EST to "02:10". 20 minutes later the clock
 // shows 03:00 EDT, and the run goes on; 31 minutes later it has ended.
-TEST(ClockSteps, DaylightSavingTimeBegins) {
+RP_SLOW_TEST(ClockSteps, DaylightSavingTimeBegins) {
     NEED_FAKETIME();
     Board b;
     const long at = 1772952000; // 2026-03-08 01:40 EST
@@ -137,7 +138,7 @@ TEST(ClockSteps, DaylightSavingTimeBegins) {
 
 // New York, 2026-11-01: 01:40 EDT to "02:10". 25 minutes later the clock
 // shows 01:05 EST; 31 minutes later (01:11 EST) the run has ended.
-TEST(ClockSteps, DaylightSavingTimeEnds) {
+RP_SLOW_TEST(ClockSteps, DaylightSavingTimeEnds) {
     NEED_FAKETIME();
     Board b;
     const long at = 1793511600; // 2026-11-01 01:40 EDT

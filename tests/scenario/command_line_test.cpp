@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void fill(Board &b) {
     b.scenario("001/001 answer\n003/003 answer\n123/456 answer\n123/456 answer\n");
 }
 
-TEST(CommandLine, ConfigurationSelection) {
+RP_SLOW_TEST(CommandLine, ConfigurationSelection) {
     NEED_FAKETIME();
     struct Case {
         const char *args;
@@ -76,11 +77,11 @@ MarkRun run_marks(const char *args) {
     return m;
 }
 
-TEST(CommandLine, AbsoluteMarkUpperCase) {
+RP_SLOW_TEST(CommandLine, AbsoluteMarkUpperCase) {
     MarkRun m = run_marks("123/456A");
     EXPECT_EQ(m.starts, 2) << m.out;
 }
-TEST(CommandLine, AbsoluteMarkLowerCase) {
+RP_SLOW_TEST(CommandLine, AbsoluteMarkLowerCase) {
     MarkRun m = run_marks("123/456a");
     EXPECT_EQ(m.starts, 2) << m.out;
 }
@@ -114,7 +115,7 @@ TEST(CommandLine, NetOfTwoCharactersWithItsBlank) {
     EXPECT_TRUE(has(b.record("RUSHPOLL.1"), "  12 /456, 11:00-11:30")) << b.record("RUSHPOLL.1");
 }
 
-TEST(CommandLine, EndingTimeWithOrWithoutLeadingZero) {
+RP_SLOW_TEST(CommandLine, EndingTimeWithOrWithoutLeadingZero) {
     NEED_FAKETIME();
     std::vector<std::string> cmds;
     for (const char *t : {"/T:9:30", "/T:09:30"}) {

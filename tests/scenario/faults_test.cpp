@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool have_strace() {
 
 #define NEED_TOOLS()                                                                               \
     if (!Board::have_faketime() || !have_strace())                                                 \
-    GTEST_SKIP() << "libfaketime or strace is not installed"
+    SKIP_FOR_WANT_OF_TOOL() << "libfaketime or strace is not installed"
 
 // The boards of the sweeps: a typical run (mail received, G_UNPAK.BAT, MDIST)
 // and one whose absolute node is called again for a bag.
@@ -209,7 +210,7 @@ void run_and_check(std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_fa
 
 } // namespace
 
-TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
+RP_SWEEP_TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
     NEED_TOOLS();
     const std::string set = "write,rename,renameat,renameat2,unlink,unlinkat,openat";
     std::vector<std::unique_ptr<Outcome>> outcomes;
@@ -220,7 +221,7 @@ TEST(Faults, KilledAtEveryWriteRenameUnlinkAndOpen) {
     run_and_check(outcomes, false);
 }
 
-TEST(Faults, DiskFullAtEveryWriteToAFile) {
+RP_SWEEP_TEST(Faults, DiskFullAtEveryWriteToAFile) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
     size_t new_files = 0;
@@ -257,7 +258,7 @@ void mailer_writes(const Board &b) {
         b.put("GTNETDAY.LOG", "12-20-26\r\n" + line);
 }
 
-TEST(Faults, KilledThenAMailerWritesNoLineLost) {
+RP_SWEEP_TEST(Faults, KilledThenAMailerWritesNoLineLost) {
     NEED_TOOLS();
     const std::string set = "write,rename,renameat,renameat2,unlink,unlinkat,openat,fsync";
     std::vector<std::unique_ptr<Outcome>> outcomes;
@@ -378,7 +379,7 @@ TEST(Faults, EndingSignalsPutTheLogBack) {
 
 // A commit the disk refuses, of a file or of the directory after a rename:
 // a write failure (8), and nothing of the day's log is lost.
-TEST(Faults, EveryFailedCommitIsAWriteFailure) {
+RP_SWEEP_TEST(Faults, EveryFailedCommitIsAWriteFailure) {
     NEED_TOOLS();
     std::vector<std::unique_ptr<Outcome>> outcomes;
     size_t dirs = 0;
@@ -396,7 +397,7 @@ TEST(Faults, EveryFailedCommitIsAWriteFailure) {
 
 // The day's log cannot be set aside (its rename fails): a write failure
 // that names the file and the reason, the log as it was.
-TEST(Faults, ASetAsideThatFailsIsAWriteFailure) {
+RP_SWEEP_TEST(Faults, ASetAsideThatFailsIsAWriteFailure) {
     NEED_TOOLS();
     Board b;
     typical(b);

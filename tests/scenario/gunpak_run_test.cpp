@@ -7,10 +7,11 @@
 #include <string>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
-TEST(GunpakRun, FoundInTheGtDirectoryOrSaidWhereLookedFor) {
+RP_SLOW_TEST(GunpakRun, FoundInTheGtDirectoryOrSaidWhereLookedFor) {
     NEED_FAKETIME();
     for (bool there : {true, false}) {
         Board b;

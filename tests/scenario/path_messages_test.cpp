@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string with_gtpath(const Board &b, const std::string &gtpath) {
     return env;
 }
 
-TEST(PathMessages, AsWrittenThenTheHostFileAndTheReason) {
+RP_SLOW_TEST(PathMessages, AsWrittenThenTheHostFileAndTheReason) {
     NEED_FAKETIME();
     struct Case {
         const char *gtpath; // @ for the board's directory

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class PlanAgainstRun : public ::testing::TestWithParam<PlanCase> {};
 // Nodes of priorities 1, 2 and 5, an absolute one with a bag, one with a
 // blank priority; the first call moves the clock past every closing time,
 // so the run ends after one MDRIVER start (message 6).
-TEST_P(PlanAgainstRun, PlanIsWhatTheRunDoes) {
+RP_SLOW_TEST_P(PlanAgainstRun, PlanIsWhatTheRunDoes) {
     NEED_FAKETIME();
     const PlanCase &c = GetParam();
     Board b;
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two priorities run through: the second start's closing time is the plan's
 // window for priority 2, and the report names every node reached.
-TEST(PlanAgainstRun, SecondPriorityWindow) {
+RP_SLOW_TEST(PlanAgainstRun, SecondPriorityWindow) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "100001", '1');
@@ -279,7 +280,7 @@ namespace {
 
 // --plan ends with the code the run ends with, for every argument list and
 // board: each case runs the plan and then the run on a fresh board.
-TEST(PlanCodes, PlanEndsAsTheRunEnds) {
+RP_SLOW_TEST(PlanCodes, PlanEndsAsTheRunEnds) {
     NEED_FAKETIME();
     struct Case {
         const char *what;

@@ -30,7 +30,7 @@ Result run_as_is(const Board &b, const std::string &args) {
 } // namespace
 
 TEST(Planted, NoByteIsWrittenThroughALinkOfAnotherUser) {
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!Board::have_faketime()) SKIP_FOR_WANT_OF_TOOL() << "libfaketime is not installed";
     struct Case {
         const char *what, *name;
         int status;
@@ -78,7 +78,7 @@ TEST(Planted, NoByteIsWrittenThroughALinkOfAnotherUser) {
 // A link the sysop made (its owner owns the file) is the sysop's choice:
 // the configuration is read and rewritten through it, and it stays a link.
 TEST(Planted, TheSysopsOwnLinkToTheConfigurationIsKept) {
-    if (!Board::have_faketime()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!Board::have_faketime()) SKIP_FOR_WANT_OF_TOOL() << "libfaketime is not installed";
     Board b;
     TempDir elsewhere;
     set_node(b.cfg[0], 0, "123456", '1');

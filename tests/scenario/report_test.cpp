@@ -6,12 +6,13 @@
 #include <string>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
 // 100/001 answers, 100/002 never does, absolute 100/003 stays busy while its
 // bag waits; the second start (absolute calling) runs past the run's time.
-TEST(RunReport, ReachedUnreachedAndBagLeftWhenTimeRunsOut) {
+RP_SLOW_TEST(RunReport, ReachedUnreachedAndBagLeftWhenTimeRunsOut) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "100001", '1');

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board.h"
+#include "support/slow_test.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string lines(std::initializer_list<std::string> ls) {
 
 const char *const ARGS_TAIL = " /Q /CC /OW /G /r:rushpoll.dat /ZE /L";
 
-TEST(Scenario, TypicalUnattendedRun) {
+RP_SLOW_TEST(Scenario, TypicalUnattendedRun) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "999999", '1');
@@ -97,7 +98,7 @@ TEST(Scenario, ReconsolidationTwiceThenDone) {
     EXPECT_TRUE(has(b.record("MDIST.LOG"), "MDIST\n")) << r.out;
 }
 
-TEST(Scenario, PlainModePrioritiesTwoAndFive) {
+RP_SLOW_TEST(Scenario, PlainModePrioritiesTwoAndFive) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "200002", '2');
@@ -124,7 +125,7 @@ TEST(Scenario, PlainModePrioritiesTwoAndFive) {
     EXPECT_EQ(b.record("MDIST.LOG"), "MDIST\n  G0RCV002.200\n");
 }
 
-TEST(Scenario, NextPriorityAlreadyReachedEndsTheRun) {
+RP_SLOW_TEST(Scenario, NextPriorityAlreadyReachedEndsTheRun) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "123456", '1');
@@ -160,7 +161,7 @@ TEST(Scenario, ReturnAtTheEndTimeGoesOn) {
     EXPECT_FALSE(b.exists("rushpoll.dat"));
 }
 
-TEST(Scenario, ReturnAfterTheEndTimeEndsWithTheLogWhole) {
+RP_SLOW_TEST(Scenario, ReturnAfterTheEndTimeEndsWithTheLogWhole) {
     NEED_FAKETIME();
     Board b;
     Result r = run_until(b, "23");
@@ -206,11 +207,11 @@ void absolute_run(const AbsoluteCase &c) {
     EXPECT_FALSE(b.exists("STANDIN/MDIST.LOG")); // no mail came in
 }
 
-TEST(Scenario, AbsoluteWithG0Bag) {
+RP_SLOW_TEST(Scenario, AbsoluteWithG0Bag) {
     NEED_FAKETIME();
     absolute_run({"G0XYZ456.123", true});
 }
-TEST(Scenario, AbsoluteWithOnlyB0Bag) {
+RP_SLOW_TEST(Scenario, AbsoluteWithOnlyB0Bag) {
     NEED_FAKETIME();
     absolute_run({"B0XYZ456.123", true});
 }
@@ -308,7 +309,7 @@ TEST(Scenario, MdriverThatCannotBeStartedEndsWithThree) {
     }
 }
 
-TEST(Scenario, PriorityTimeExpiredTakesUpTheNextPriority) {
+RP_SLOW_TEST(Scenario, PriorityTimeExpiredTakesUpTheNextPriority) {
     NEED_FAKETIME();
     Board b;
     set_node(b.cfg[0], 0, "100001", '1');

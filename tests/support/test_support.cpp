@@ -61,3 +61,8 @@ bool alive(const std::string &pid) {
     const size_t close = st.rfind(')');
     return close != std::string::npos && close + 2 < st.size() && st[close + 2] != 'Z';
 }
+
+bool tools_required() {
+    const char *v = std::getenv("RUSHPOLL_TESTS_REQUIRE_TOOLS");
+    return v != nullptr && std::string(v) == "1";
+}

@@ -1,5 +1,7 @@
 // Helpers shared by the test suites.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -42,3 +44,17 @@ bool wait_until(const std::function<bool()> &done, int seconds = 60);
 std::string first_line(const std::string &s);
 // Process `pid` is running: there, and no zombie nobody reaps ("Z").
 bool alive(const std::string &pid);
+
+// A test that cannot run for want of a tool the suite needs (libfaketime,
+// strace, dosbox, nasm, zsh, a locale, ...) is skipped:
+//   if (!have_strace()) SKIP_FOR_WANT_OF_TOOL() << "strace is not installed";
+// but where the tools are promised, RUSHPOLL_TESTS_REQUIRE_TOOLS=1 (make test,
+// make check and .ci/run set it once scripts/need-packages.sh has installed
+// them), the want is a failure.
+bool tools_required();
+#define SKIP_FOR_WANT_OF_TOOL()                                                                    \
+    return GTEST_MESSAGE_(tools_required() ? "A tool the tests need is missing, and the tools "    \
+                                             "are required (RUSHPOLL_TESTS_REQUIRE_TOOLS=1)"       \
+                                           : "Skipped",                                            \
+                          tools_required() ? ::testing::TestPartResult::kFatalFailure              \
+                                           : ::testing::TestPartResult::kSkip)

@@ -7,6 +7,7 @@
 #include "pc/machine/clock.h"
 #include "pc/machine/cp437.h"
 #include "pc/machine/memory.h"
+#include "support/slow_test.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 
@@ -264,7 +265,7 @@ TEST_F(FacePty, KeysSplitAcrossReads) {
 // the rest comes 700 ms apart and runs past the drain's bound of two
 // seconds; at the largest, the Esc is taken after five seconds and its rest
 // comes later still.
-TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
+RP_SLOW_TEST_F(FacePty, NothingOfASlowKeyIsLeftForTheShell) {
     const struct {
         const char *esc_delay;
         bool child;

@@ -6,6 +6,7 @@
 #include "pc/machine/bios.h"
 #include "pc/machine/cp437.h"
 #include "pc/machine/memory.h"
+#include "support/test_support.h"
 #include "tests/terminal/video_text.h"
 #include "vterm_screen.h"
 
@@ -240,7 +241,7 @@ TEST_P(FaceCharsets, GlyphsAndColoursAsTheTerminalTakesThem) {
     const Terminal &t = GetParam();
     if (std::string(t.locale).find("8859") != std::string::npos) {
         const locale_t loc = newlocale(LC_CTYPE_MASK, t.locale, static_cast<locale_t>(nullptr));
-        if (loc == nullptr) GTEST_SKIP() << "locale " << t.locale << " not installed";
+        if (loc == nullptr) SKIP_FOR_WANT_OF_TOOL() << "locale " << t.locale << " not installed";
         freelocale(loc);
     }
     setenv("LANG", t.locale, 1);

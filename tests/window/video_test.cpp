@@ -9,6 +9,7 @@
 
 #include "pc/machine/bios.h"
 #include "pc/machine/memory.h"
+#include "support/window_reset.h"
 #include "window/video.h"
 
 namespace {
@@ -21,8 +22,7 @@ void fresh(PcAdapter adapter) {
     video = VIDEO{};
     screen = SCREEN{};
     startup = STARTUP{};
-    SNOW = BIOS = 0;
-    write_page_hook_ = nullptr;
+    reset_window_library();
 }
 
 void fresh_video(PcAdapter adapter) {

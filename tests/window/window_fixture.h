@@ -1,5 +1,5 @@
-// A fresh VGA screen for the window tests: the library's stacks and chains
-// emptied, a known background, cell helpers and a counting pause.
+// A fresh VGA screen for the window tests: the library as at start
+// (support/window_reset.h), a known background, cell helpers and a counting pause.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/memory.h"
+#include "support/window_reset.h"
 #include "window/format.h"
 #include "window/keyboard.h"
 #include "window/video.h"
@@ -68,30 +69,10 @@ inline FORMAT form1() {
     return f;
 }
 
-inline void reset_windows() {
-    for (int id = 1; id <= W_MAX_ID; ++id) {
-        WINDOW *w = w_chain[id];
-        if (w == nullptr) continue;
-        w->priority = 0; // no drawing while the tables are torn down
-        free_window_memory(&w);
-    }
-    for (int id = 1; id <= W_MAX_ID; ++id) {
-        VSCREEN *vs = vs_chain[id];
-        if (vs != nullptr) free_virtual_screen_memory(&vs);
-    }
-    for (auto &slot : w_priority)
-        slot = nullptr;
-    w_top = 0;
-    std::memset(s_matrix, 0, sizeof s_matrix);
-    W0 = nullptr;
-    mc_compress = 0;
-}
-
 struct Screen : ::testing::Test {
     void SetUp() override {
-        reset_windows();
+        reset_window_library();
         pc_machine_init(PcAdapter::vga);
-        SNOW = BIOS = 0;
         init_video();
         pc_clock_virtual(PcDateTime{2024, 5, 1, 12, 0, 0, 0});
         for (int r = 0; r < screen.rows; ++r)
@@ -103,9 +84,7 @@ struct Screen : ::testing::Test {
         wl::pause = counting_pause;
     }
     void TearDown() override {
-        SNOW = BIOS = 0;
-        reset_windows();
-        wl::pause = nullptr;
+        reset_window_library();
         pc_clock_real();
     }
     // The background saved, as the program does at start.

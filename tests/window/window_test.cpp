@@ -279,7 +279,8 @@ TEST_F(Windows, CursorInsideTheInterior) {
 TEST_F(Windows, OutputPathsAgree) {
     std::vector<uint16_t> expected;
     for (int path = 0; path < 3; ++path) {
-        reset_windows();
+        reset_window_library();
+        wl::pause = counting_pause;
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c)
                 put_cell(video.write_addr + 2 * (r * 80 + c), backdrop(c, r));
