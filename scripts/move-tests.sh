@@ -33,9 +33,9 @@ git diff --quiet && git diff --cached --quiet || fail "commit or stash your chan
 # The files of tests/pc/ by room: by name, as the rooms' own files are named.
 room_of() {
     case $1 in
-    bios_* | clock_* | memory_* | ports_* | cp437_* | machine_* | timer_* | host_interface_*) echo machine ;;
+    bios_* | clock_* | memory_* | ports_* | cp437_* | machine_* | timer_* | host_interface_* | host_write_*) echo machine ;;
     transcript_* | face_* | term_* | terminfo_* | writer_* | keys_*) echo face ;;
-    child_* | dos_exec_* | dosbox_* | host_path_* | shell_rc_* | run_signals_* | exec_* | path_walk_*) echo exec ;;
+    child_* | dos_exec_* | dosbox_* | host_path_* | shell_rc_* | run_signals_* | exec_* | path_walk_* | end_order_*) echo exec ;;
     dos_* | console_* | vformat_* | lock_* | find_* | rewrite_* | stream_*) echo dos ;;
     *) echo "" ;;
     esac
