@@ -8,7 +8,7 @@
 RUSHPOLL=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 NAME=rpguide
-. "$HERE/../terminal/tmux_lib.sh"
+. "$HERE/../pc/face/tmux_lib.sh"
 
 BOARD=$WORK/srv/bbs
 mkdir -p "$BOARD/gt" "$BOARD/MAILIN" "$BOARD/MAILOUT"

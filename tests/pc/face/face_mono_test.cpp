@@ -6,7 +6,7 @@
 #include "pc/face/term_writer.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/memory.h"
-#include "tests/terminal/video_text.h"
+#include "tests/pc/face/video_text.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>

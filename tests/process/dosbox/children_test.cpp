@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "dosbox/dos_board.h"
+#include "process/dosbox/dos_board.h"
 #include "support/slow_test.h"
 
 namespace fs = std::filesystem;
@@ -168,7 +168,7 @@ RP_SLOW_TEST(DosChildren, KilledRushpollLeavesNoDosboxAndNoScratch) {
         EXPECT_TRUE(wait_until([&] { return !alive(dosbox); })) << "DOSBox outlived its parent";
     }
     // Host twins now: nothing of this start goes through DOSBox.
-    const std::string twin = std::string(RP_SOURCE_DIR) + "/tests/dos/host_twin.sh";
+    const std::string twin = std::string(RP_SOURCE_DIR) + "/tests/dos_programs/host_twin.sh";
     for (const char *prog : {"MDRIVER.COM", "MDIST.COM", "G_UNPAK.BAT"})
         b.install(twin, prog);
     const Result next = b.run("123/456 200/010", b.env());

@@ -1,5 +1,5 @@
 // Runs of the built program whose netmail programs are real DOS programs
-// (our own stand-ins, tests/dos/) in real DOSBox, compared with the same
+// (our own stand-ins, tests/dos_programs/) in real DOSBox, compared with the same
 // runs through host twins of those programs. Each DOSBox start costs most
 // of a second, so a few runs cover the cases together.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dosbox/dos_board.h"
 #include "pc/exec/dosbox_helper.h"
+#include "process/dosbox/dos_board.h"
 #include "support/slow_test.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 # Exit code 77: tmux or mosh is not installed (the test is skipped).
 RUSHPOLL=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-DEMO="$HERE/../../demo"
+DEMO="$HERE/../../../demo"
 NAME=rpmo
 command -v mosh-server >/dev/null 2>&1 && command -v mosh-client >/dev/null 2>&1 ||
     { echo "mosh is not installed"; exit 77; }

@@ -6,7 +6,7 @@
 # Exit code 77: tmux or libfaketime is not installed (the test is skipped).
 RUSHPOLL=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-DEMO="$HERE/../../demo"
+DEMO="$HERE/../../../demo"
 NAME=rprep
 FAKETIME=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -e "$FAKETIME" ] || { echo "libfaketime is not installed"; exit 77; }

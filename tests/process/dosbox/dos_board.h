@@ -1,5 +1,5 @@
 // A board for runs of the built program whose netmail programs are DOS
-// programs of the tests' own (tests/dos/) in real DOSBox, or their host
+// programs of the tests' own (tests/dos_programs/) in real DOSBox, or their host
 // twins.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scenario/board.h"
+#include "process/board.h"
 
 inline bool have_dosbox() {
     return run_shell("command -v dosbox >/dev/null 2>&1") == 0;
@@ -47,11 +47,12 @@ struct DosBoard {
                             "PREFIXES 1-\nBAG CONSOLIDATION\n123/456\nEND\n"));
         // A clock that runs: DOSBox never gets going on a frozen one.
         write_file(t / "clock", "@2026-12-20 11:00:00\n");
-        const std::string twin = std::string(RP_SOURCE_DIR) + "/tests/dos/host_twin.sh";
+        const std::string twin = std::string(RP_SOURCE_DIR) + "/tests/dos_programs/host_twin.sh";
         const std::string dosdir = RP_DOS_DIR;
         install(dos ? dosdir + "/MDRIVER.COM" : twin, "MDRIVER.COM");
         install(dos ? dosdir + "/MDIST.COM" : twin, "MDIST.COM");
-        install(dos ? std::string(RP_SOURCE_DIR) + "/tests/dos/G_UNPAK.BAT" : twin, "G_UNPAK.BAT");
+        install(dos ? std::string(RP_SOURCE_DIR) + "/tests/dos_programs/G_UNPAK.BAT" : twin,
+                "G_UNPAK.BAT");
     }
     void install(const std::string &from, const std::string &name) const {
         std::filesystem::copy_file(from, gt + "/" + name,

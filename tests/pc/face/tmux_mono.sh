@@ -8,7 +8,7 @@
 # Exit code 77: tmux is not installed (the test is skipped).
 RUSHPOLL=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-DEMO="$HERE/../../demo"
+DEMO="$HERE/../../../demo"
 NAME=rpmono
 ROWS=24
 . "$HERE/tmux_lib.sh"

@@ -7,7 +7,7 @@
 #include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/memory.h"
-#include "tests/terminal/video_text.h"
+#include "tests/pc/face/video_text.h"
 
 #include <cstdio>
 #include <cstdlib>

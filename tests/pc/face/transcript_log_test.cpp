@@ -1,10 +1,10 @@
 // The log of RUSHPOLL_LOG: every transcript line, terminal or not, stamped
 // with the date and time; a log that fails never stops the program.
-#include "pc/machine/clock.h"
 #include "pc/dos/console.h"
 #include "pc/face/face.h"
-#include "pc/machine/machine.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
 #include "support/test_support.h"
 
 #include <cerrno>

@@ -1,12 +1,12 @@
 // Child programs and the command interpreter: argument vectors that no
 // shell reads, exit codes, lookup without regard to case.
-#include "dos_fixture.h"
 #include "pc/dos/dos.h"
 #include "pc/exec/dos_exec.h"
 #include "pc/exec/dosbox.h"
 #include "pc/exec/dosbox_helper.h"
 #include "pc/exec/run_signals.h"
 #include "pc/face/transcript.h"
+#include "tests/pc/dos/dos_fixture.h"
 
 #include <cerrno>
 #include <csignal>

@@ -6,7 +6,7 @@
 # Exit code 77: tmux is not installed (the test is skipped).
 RUSHPOLL=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-DEMO="$HERE/../../demo"
+DEMO="$HERE/../../../demo"
 NAME=rped
 . "$HERE/tmux_lib.sh"
 

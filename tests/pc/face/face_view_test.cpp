@@ -7,7 +7,7 @@
 #include "pc/machine/cp437.h"
 #include "pc/machine/memory.h"
 #include "support/test_support.h"
-#include "tests/terminal/video_text.h"
+#include "tests/pc/face/video_text.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>

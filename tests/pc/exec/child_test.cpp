@@ -1,10 +1,10 @@
 // Children of a run, in-process: the directory's lock goes with them and
 // names them; the limit counts from the run's end on the program's clock.
-#include "dos_fixture.h"
 #include "pc/dos/dos_lock.h"
 #include "pc/exec/child.h"
 #include "pc/exec/run_signals.h"
 #include "pc/machine/clock.h"
+#include "tests/pc/dos/dos_fixture.h"
 
 #include <chrono>
 #include <csignal>

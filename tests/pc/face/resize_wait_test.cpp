@@ -3,7 +3,7 @@
 #include "pc/face/face.h"
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
-#include "tests/terminal/video_text.h"
+#include "tests/pc/face/video_text.h"
 
 #include <atomic>
 #include <csignal>

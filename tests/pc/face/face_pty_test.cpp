@@ -8,7 +8,7 @@
 #include "pc/machine/cp437.h"
 #include "pc/machine/memory.h"
 #include "support/slow_test.h"
-#include "tests/terminal/video_text.h"
+#include "tests/pc/face/video_text.h"
 #include "vterm_screen.h"
 
 #include <gtest/gtest.h>

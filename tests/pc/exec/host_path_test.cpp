@@ -1,9 +1,9 @@
 // Commands by bare name with and without PATH: env -i and some service
 // managers start the program with no PATH at all.
-#include "dos_fixture.h"
 #include "pc/exec/dos_exec.h"
 #include "pc/exec/dosbox.h"
 #include "pc/exec/host_path.h"
+#include "tests/pc/dos/dos_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
