@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!want.empty() && want.back() != '\n') want += "\r\n";
     const std::string lines = without_end_mark(absolute ? after : run);
     want += lines.substr(std::min(lines.size(), after_date_line(lines)));
+    if (!want.empty() && want.back() != '\n') want += "\r\n";
     if (read("GTNETDAY.LOG") != want) std::abort();
     std::remove((board_dir() + "GTNETDAY.LOG").c_str());
     return 0;

@@ -77,6 +77,9 @@ n=$(wc -c <"$gt/GTNETDAY.LOG")
 { printf '\300'; head -c 192 "$board/day"; cat "$board/run"; printf '\032'; } \
     >"$corpus/gtnetday_log/absolute-written-anew"
 printf '\000' >"$corpus/gtnetday_log/nothing"
+# MDRIVER stopped in the middle of its last line.
+{ printf "\\$(printf '%03o' "$n")"; cat "$gt/GTNETDAY.LOG"; printf '12-20-26\r\n123/456 10:00-10:05 Mail exch'; } \
+    >"$corpus/gtnetday_log/run-line-unended"
 
 # routing_file: the sample board's, one without its last line end, one ended
 # by Ctrl-Z.

@@ -304,6 +304,9 @@ int comb_gtnd() {
     const std::string run = without_end_mark(raw);
     if (!whole.empty() && whole.back() != '\n') whole += "\r\n";
     whole.append(run, date_line_end(run), std::string::npos);
+    // A line MDRIVER left unended is ended too: the mark needs a line of
+    // its own, and the next line written must not join it.
+    if (!whole.empty() && whole.back() != '\n') whole += "\r\n";
     if (!write_new(comb, whole + mark_text(whole, raw))) return failed("Write", comb);
     return finish_combined();
 }
