@@ -115,6 +115,17 @@ void query_size() {
     }
 }
 
+// The terminal's size and picture are taken as unknown: the next frame
+// draws everything.
+void forget_what_shows() {
+    query_size();
+    writer_reset(F.shown);
+    F.shown.cursor_on = -1;
+    F.shown.shape = CursorLook::unknown;
+    F.shown.pen_known = false;
+    F.notice = false;
+}
+
 void screen_up() {
     std::fflush(stderr);
     prepare_stderr_hold();
@@ -134,12 +145,7 @@ void screen_up() {
     r.err_real = F.err_real;
     r.err_held = F.err_held;
     term_rescue_arm(r);
-    query_size();
-    writer_reset(F.shown);
-    F.shown.cursor_on = -1;
-    F.shown.shape = CursorLook::unknown;
-    F.shown.pen_known = false;
-    F.notice = false;
+    forget_what_shows();
     key_timing_drop_pending(F.keys);
     F.up = true;
 }
@@ -288,12 +294,7 @@ void take_signals() {
         F.notice = false;
     }
     if (term_signals_take_redraw()) {
-        query_size();
-        writer_reset(F.shown);
-        F.shown.cursor_on = -1;
-        F.shown.shape = CursorLook::unknown;
-        F.shown.pen_known = false;
-        F.notice = false;
+        forget_what_shows();
     }
     if (F.wake[0] >= 0) {
         char buf[64];

@@ -28,15 +28,20 @@ int newer_run_step(int code) {
     return code == 0 ? 8 : code; // a step that could not be finished
 }
 
-// Arms the run, puts the screen up on a pseudo-terminal, takes a SIGTERM and
-// waits: ends with 128 + SIGTERM when the run kept the signal.
-[[noreturn]] void arm_then_open_then_term() {
+// A machine whose face is a pseudo-terminal (its master left open).
+void face_on_a_pty() {
     int master = -1;
     int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(2);
     pc_machine_init(PcAdapter::vga);
     pc_clock_real();
     face_init_on(slave, "xterm");
+}
+
+// Arms the run, puts the screen up on a pseudo-terminal, takes a SIGTERM and
+// waits: ends with 128 + SIGTERM when the run kept the signal.
+[[noreturn]] void arm_then_open_then_term() {
+    face_on_a_pty();
     run_signals_arm();
     face_open();
     raise(SIGTERM);
@@ -49,12 +54,7 @@ int newer_run_step(int code) {
 // come; a SIGTERM from outside must end the run, not wait for a key. The
 // alarm ends a read that never returns.
 [[noreturn]] void arm_then_term_during_a_key_read() {
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(2);
-    pc_machine_init(PcAdapter::vga);
-    pc_clock_real();
-    face_init_on(slave, "xterm");
+    face_on_a_pty();
     face_open();
     run_signals_arm();
     const pid_t self = getpid();
