@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -104,11 +107,6 @@ struct DOS_LISTING {
         char name[13]; // as found on the host: an 8.3 name is at most 12
         unsigned char type;
     };
-    struct KEY {
-        uint64_t a, b;
-        uint32_t name; // index into names
-        bool operator<(const KEY &o) const { return a != o.a ? a < o.a : b < o.b; }
-    };
     std::string dir, host; // as asked, and the host directory read
     bool read = false;
     int status = -1;
@@ -117,11 +115,13 @@ struct DOS_LISTING {
     struct stat seen {};
     bool settled = false;
     std::vector<NAME> names;
-    // The names sorted by the places one pattern shape looks at (a page of
-    // bags asks with one shape), built at the first question of that shape.
+    // The names by the places one pattern shape looks at (a page of bags
+    // asks with one shape), hashed at the first question of that shape:
+    // heads[h] is the first name of slot h plus one (0: none), next[i] the
+    // one after name i in its slot.
     PACKED keyed_on;
     bool keyed = false;
-    std::vector<KEY> keys;
+    std::vector<uint32_t> heads, next;
 };
 
 namespace {
@@ -146,12 +146,77 @@ bool unchanged(const DOS_LISTING &l) {
            ns(st.st_mtim) == ns(o.st_mtim) && ns(st.st_ctim) == ns(o.st_ctim);
 }
 
+// The 8.3 rule and DOS's upper case as tables: a byte no name may hold
+// (blanks, control characters, DEL, the reserved ones and the dot, which
+// only the first dot may be), and each byte as DOS keeps it.
+struct NAME_TABLES {
+    bool bad[256];
+    char upper[256];
+};
+
+constexpr NAME_TABLES make_name_tables() {
+    NAME_TABLES t{};
+    for (int c = 0; c < 256; ++c) {
+        t.bad[c] = c <= ' ' || c == 127;
+        t.upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    for (const char *r = "\"*+,./:;<=>?[\\]|"; *r; ++r)
+        t.bad[static_cast<unsigned char>(*r)] = true;
+    return t;
+}
+
+constexpr NAME_TABLES NAMES = make_name_tables();
+
+// name_fcb's answer in one pass over a host name: false when it is no 8.3
+// name, else its packed places and its length.
+bool pack_host_name(const char *name, PACKED *out, size_t *len) {
+    char f[16];
+    std::memset(f, ' ', sizeof f);
+    size_t i = 0;
+    for (; name[i] != '\0' && name[i] != '.'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (i == 8 || NAMES.bad[c]) return false;
+        f[i] = NAMES.upper[c];
+    }
+    if (i == 0) return false;
+    if (name[i] == '.') {
+        size_t k = 8;
+        for (++i; name[i] != '\0'; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            if (k == 11 || NAMES.bad[c]) return false;
+            f[k++] = NAMES.upper[c];
+        }
+    }
+    std::memcpy(&out->a, f, 8);
+    out->b = 0;
+    std::memcpy(&out->b, f + 8, 3);
+    *len = i;
+    return true;
+}
+
+// A directory opened for reading its entries.
+struct DIR_FD {
+    int fd = -1;
+    explicit DIR_FD(const std::string &path)
+        : fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~DIR_FD() {
+        if (fd >= 0) close(fd);
+    }
+    DIR_FD(const DIR_FD &) = delete;
+    DIR_FD &operator=(const DIR_FD &) = delete;
+};
+
+// Large enough for a busy outbound's entries in a call or two (readdir's
+// own buffer takes three for 2000).
+constexpr size_t ENTRY_BUFFER = 64 * 1024;
+
 void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host) {
     l.dir = dir;
     l.host = host;
     l.read = true;
     l.names.clear();
-    l.keys.clear();
+    l.heads.clear();
+    l.next.clear();
     l.keyed = false;
     // Looked at before the names are read, so that a change meanwhile
     // shows as a newer time.
@@ -160,19 +225,30 @@ void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host)
     l.settled = stat(host.c_str(), &l.seen) == 0 && S_ISDIR(l.seen.st_mode) &&
                 ns(l.seen.st_ctim) < ns(now) - SETTLE_NS;
     l.status = -1;
-    DIR *d = opendir(host.c_str());
-    if (!d) return;
+    const DIR_FD d(host);
+    if (d.fd < 0) return;
     ++g_dir_reads;
-    Fcb f;
-    while (dirent *e = readdir(d)) {
-        if (!name_fcb(e->d_name, &f)) continue;
-        DOS_LISTING::NAME &n = l.names.emplace_back();
-        n.fcb = pack(f);
-        // name_fcb took it for an 8.3 name: it fits.
-        std::memcpy(n.name, e->d_name, std::strlen(e->d_name) + 1);
-        n.type = e->d_type;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
+    for (;;) {
+        const ssize_t got = getdents64(d.fd, buffer.get(), ENTRY_BUFFER);
+        if (got < 0 && errno == EINTR) continue;
+        // A read that fails part way leaves what readdir would have: the
+        // names so far.
+        if (got <= 0) break;
+        // An entry takes at least 24 bytes.
+        l.names.reserve(l.names.size() + static_cast<size_t>(got) / 24);
+        for (ssize_t at = 0; at < got;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            at += e->d_reclen;
+            PACKED fcb;
+            size_t len = 0;
+            if (!pack_host_name(e->d_name, &fcb, &len)) continue;
+            DOS_LISTING::NAME &n = l.names.emplace_back();
+            n.fcb = fcb;
+            std::memcpy(n.name, e->d_name, len + 1);
+            n.type = e->d_type;
+        }
     }
-    closedir(d);
     l.status = 0;
 }
 
@@ -185,13 +261,23 @@ bool ordinary(const DOS_LISTING &l, const DOS_LISTING::NAME &n) {
     return stat(dos_join_(l.host, n.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+size_t slot_of(uint64_t a, uint64_t b, size_t mask) {
+    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+    return static_cast<size_t>(h ^ (h >> 29)) & mask;
+}
+
 void key_names(DOS_LISTING &l, const PACKED &places) {
-    l.keys.clear();
-    l.keys.reserve(l.names.size());
-    for (size_t i = 0; i < l.names.size(); ++i)
-        l.keys.push_back(
-            {l.names[i].fcb.a & places.a, l.names[i].fcb.b & places.b, static_cast<uint32_t>(i)});
-    std::sort(l.keys.begin(), l.keys.end());
+    size_t slots = 64;
+    while (slots < 2 * l.names.size())
+        slots *= 2;
+    l.heads.assign(slots, 0);
+    l.next.resize(l.names.size());
+    for (size_t i = 0; i < l.names.size(); ++i) {
+        const PACKED &f = l.names[i].fcb;
+        uint32_t &head = l.heads[slot_of(f.a & places.a, f.b & places.b, slots - 1)];
+        l.next[i] = head;
+        head = static_cast<uint32_t>(i + 1);
+    }
     l.keyed_on = places;
     l.keyed = true;
 }
@@ -220,10 +306,11 @@ bool dos_list_has(DOS_LISTING *l, const std::string &pattern) {
     const PACKED places = literal_places(p);
     if (!l->keyed || l->keyed_on.a != places.a || l->keyed_on.b != places.b) key_names(*l, places);
     const PACKED want = pack(p);
-    const DOS_LISTING::KEY key{want.a & places.a, want.b & places.b, 0};
-    const auto [from, to] = std::equal_range(l->keys.begin(), l->keys.end(), key);
-    for (auto k = from; k != to; ++k)
-        if (ordinary(*l, l->names[k->name])) return true;
+    const uint64_t a = want.a & places.a, b = want.b & places.b;
+    for (uint32_t i = l->heads[slot_of(a, b, l->heads.size() - 1)]; i != 0; i = l->next[i - 1]) {
+        const DOS_LISTING::NAME &n = l->names[i - 1];
+        if ((n.fcb.a & places.a) == a && (n.fcb.b & places.b) == b && ordinary(*l, n)) return true;
+    }
     return false;
 }
 

@@ -2,9 +2,11 @@
 // one search each, and a new read only when the directory has changed.
 #include "dos_fixture.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
 #include "support/slow_test.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -71,6 +73,94 @@ TEST_F(DosListingTest, AnswersAsOneSearchEachDoes) {
     // The answers for a link are those of its target now.
     fs::remove(in("g0dir201.102"));
     EXPECT_FALSE(dos_list_has(l.get(), "B0LNK204.101"));
+}
+
+// Each name alone in a directory, so that every answer is about that name:
+// the listing takes the names DOS can hold, and their case, as find-first
+// does, at each of the rule's edges.
+TEST_F(DosListingTest, TakesTheNamesFindFirstTakes) {
+    const std::vector<std::string> names = {"A",
+                                            "abcdefgh",
+                                            "ABCDEFGHI",
+                                            "ABCDEFGH.TXT",
+                                            "abcdefgh.txtx",
+                                            "ABC.",
+                                            "abc.d",
+                                            "A.B.C",
+                                            ".HIDDEN",
+                                            ".AB",
+                                            "ABC..",
+                                            "A B.C",
+                                            "AB.C D",
+                                            "A\tB",
+                                            "A\x7F.C",
+                                            "A\x01",
+                                            "\xC4"
+                                            "BC.\xE9",
+                                            "\xFF",
+                                            "a+b.c",
+                                            "A,B",
+                                            "A;B",
+                                            "A=B",
+                                            "A[B].C",
+                                            "A|B",
+                                            "A\\B",
+                                            "A*B",
+                                            "A?B",
+                                            "A:B",
+                                            "A\"B",
+                                            "A<B>",
+                                            "g0abc123.456",
+                                            "G0ABC123.45",
+                                            "G0ABCD12.456",
+                                            "~$x!#%.&'(",
+                                            "A.TXT"};
+    std::vector<std::string> patterns = {"*.*",  "*",    "?",           "????????.???",
+                                         "A*.*", "a*.?", "G0???123.456"};
+    for (const std::string &n : names)
+        for (const std::string &p : {n, dos_upper(n)})
+            patterns.push_back(p);
+    setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
+    int listed = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const std::string dir = "D" + std::to_string(k);
+        fs::create_directories(t / dir);
+        write_file(t / (dir + "/" + names[k]), "x");
+        const DosListing l = dos_listing();
+        ASSERT_EQ(dos_list(l.get(), "C:\\" + dir + "\\"), 0);
+        listed += dos_list_has(l.get(), "*.*");
+        for (const std::string &p : patterns)
+            ASSERT_EQ(dos_list_has(l.get(), p), find_first("C:\\" + dir + "\\" + p))
+                << "name " << names[k] << ", pattern " << p;
+    }
+    EXPECT_GT(listed, 8);
+    EXPECT_LT(listed, static_cast<int>(names.size()) - 8);
+}
+
+// More entries than one read of the directory brings: every one is listed.
+TEST_F(DosListingTest, ALargeDirectoryIsListedWhole) {
+    const std::string out = t / "MAILOUT";
+    fs::create_directories(out);
+    std::vector<std::string> bags;
+    for (int i = 0; i < 6000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%03d%03d.%03d", i % 2 ? "g0" : "B0", i % 1000, i % 997,
+                      i / 997);
+        write_file(out + "/" + name, "");
+        bags.push_back(name);
+    }
+    setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
+    const DosListing l = dos_listing();
+    ASSERT_EQ(dos_list(l.get(), "C:\\MAILOUT\\"), 0);
+    for (const std::string &b : bags)
+        ASSERT_TRUE(dos_list_has(l.get(), b)) << b;
+    for (const std::string &b : bags)
+        ASSERT_TRUE(dos_list_has(l.get(), b.substr(0, 2) + "???" + b.substr(5))) << b;
+    // 996 of net 0 is a B0 bag, 996 of net 1 a G0 one.
+    for (const char *p : {"G0???996.000", "B0???996.001"}) {
+        EXPECT_FALSE(dos_list_has(l.get(), p)) << p;
+        EXPECT_FALSE(find_first(std::string("C:\\MAILOUT\\") + p)) << p;
+    }
 }
 
 TEST_F(DosListingTest, ADirectoryJustChangedIsReadEveryTime) {
