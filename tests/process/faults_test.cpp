@@ -201,8 +201,9 @@ void run_and_check(std::vector<std::unique_ptr<Outcome>> &outcomes, bool want_fa
     // A fault counted among all writes may land past the file's last write
     // (a busy machine shifts them): such a run is checked like any other
     // above, and at least one of them must have hit its file.
-    if (may_miss > 0)
+    if (may_miss > 0) {
         EXPECT_LT(missed, may_miss) << missed << " of " << may_miss << " ended with 0";
+    }
     EXPECT_GT(outcomes.size(), 10u);
     // A kill point a run did not reach (its calls are not the same in
     // every run) is no failure, but most must be reached.
