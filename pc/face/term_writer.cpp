@@ -25,11 +25,6 @@ int put_num(char *to, int n) {
     return k;
 }
 
-void add_num(std::string &out, int n) {
-    char buf[12];
-    out.append(buf, static_cast<size_t>(put_num(buf, n)));
-}
-
 // CSI n `final`.
 void add_csi(std::string &out, int n, char final) {
     char buf[16] = {'\033', '['};
@@ -106,36 +101,71 @@ int digits(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-// The shortest of CUP, CHA and the relative moves (all VT100) from the
-// cursor at (row, col), -1 when unknown, to (r, c).
-void emit_move(std::string &out, int row, int col, int r, int c) {
-    if (row == r && col >= 0) {
-        if (c > col && digits(c - col) < digits(c + 1))
-            add_csi(out, c - col, 'C');
-        else
-            add_csi(out, c + 1, 'G');
-    } else if (col == c && row >= 0) {
-        add_csi(out, r > row ? r - row : row - r, r > row ? 'B' : 'A');
-    } else if (r == 0 && c == 0) {
-        out += "\033[H";
-    } else if (c == 0) {
-        add_csi(out, r + 1, 'H');
-    } else {
-        out += "\033[";
-        add_num(out, r + 1);
-        out += ';';
-        add_num(out, c + 1);
-        out += 'H';
+// CSI n `final` with a count of 1 left to its default.
+int put_rel(char *to, int n, char final) {
+    int k = 0;
+    to[k++] = '\033';
+    to[k++] = '[';
+    if (n != 1) k += put_num(to + k, n);
+    to[k++] = final;
+    return k;
+}
+
+// The bytes of the shortest move (all VT100) from the cursor at (row, col),
+// -1 when unknown, to (r, c): CUP, or a move up or down joined with CHA or a
+// move sideways; `to` holds 24 bytes at least.
+int put_move(char *to, int row, int col, int r, int c) {
+    char cup[16] = {'\033', '['};
+    int cup_len = 2;
+    if (r > 0 || c > 0) cup_len += put_num(cup + 2, r + 1);
+    if (c > 0) {
+        cup[cup_len++] = ';';
+        cup_len += put_num(cup + cup_len, c + 1);
     }
+    cup[cup_len++] = 'H';
+    if (row < 0) {
+        std::memcpy(to, cup, static_cast<size_t>(cup_len));
+        return cup_len;
+    }
+    char across[12];
+    int across_len = 0;
+    if (col != c) {
+        // CHA with its default for the first column; else the count sideways.
+        char cha[12] = {'\033', '['};
+        int cha_len = 2;
+        if (c > 0) cha_len += put_num(cha + 2, c + 1);
+        cha[cha_len++] = 'G';
+        across_len = cha_len;
+        std::memcpy(across, cha, static_cast<size_t>(cha_len));
+        if (col >= 0) {
+            char rel[12];
+            const int rel_len = put_rel(rel, c > col ? c - col : col - c, c > col ? 'C' : 'D');
+            if (rel_len < across_len) {
+                across_len = rel_len;
+                std::memcpy(across, rel, static_cast<size_t>(rel_len));
+            }
+        }
+    }
+    char down[12];
+    const int down_len =
+        row == r ? 0 : put_rel(down, r > row ? r - row : row - r, r > row ? 'B' : 'A');
+    if (down_len + across_len >= cup_len) {
+        std::memcpy(to, cup, static_cast<size_t>(cup_len));
+        return cup_len;
+    }
+    std::memcpy(to, down, static_cast<size_t>(down_len));
+    std::memcpy(to + down_len, across, static_cast<size_t>(across_len));
+    return down_len + across_len;
+}
+
+void emit_move(std::string &out, int row, int col, int r, int c) {
+    char buf[24];
+    out.append(buf, static_cast<size_t>(put_move(buf, row, col, r, c)));
 }
 
 int move_len(int row, int col, int r, int c) {
-    if (row == r && col >= 0)
-        return 3 + (c > col && digits(c - col) < digits(c + 1) ? digits(c - col) : digits(c + 1));
-    if (col == c && row >= 0) return 3 + digits(r > row ? r - row : row - r);
-    if (r == 0 && c == 0) return 3;
-    if (c == 0) return 3 + digits(r + 1);
-    return 4 + digits(r + 1) + digits(c + 1);
+    char buf[24];
+    return put_move(buf, row, col, r, c);
 }
 
 // A blank shows the same in any pen of its background (no underline, no

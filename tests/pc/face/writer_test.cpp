@@ -146,8 +146,47 @@ TEST(Writer, OnlyChangedCellsAreSent) {
     p.put(2, 5, 0x1E41);
     p.put(4, 5, 0x1E42);
     rig.frame(view_of(p));
-    EXPECT_EQ(rig.last, "\033[6;3H\033[93mA\033[5GB\033[25H");
+    EXPECT_EQ(rig.last, "\033[6;3H\033[93mA\033[CB\033[25H");
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+}
+
+TEST(Writer, CursorMovesAreTheShortest) {
+    // Two cells far apart, then the cursor: CUP, or a move up or down with
+    // CHA or a move sideways, whichever is shorter; a count of 1 left out.
+    struct Case {
+        int a_row, a_col, b_row, b_col, cursor_row, cursor_col;
+        const char *want;
+    };
+    const Case cases[] = {
+        {5, 2, 5, 70, 24, 0, "\033[6;3HA\033[71GB\033[25H"},           // CHA over a tie
+        {12, 40, 13, 38, 24, 0, "\033[13;41HA\033[B\033[3DB\033[25H"}, // down and left
+        {5, 40, 6, 38, 24, 0, "\033[6;41HA\033[7;39HB\033[25H"},       // CUP over a tie
+        {5, 40, 6, 41, 24, 0, "\033[6;41HA\033[BB\033[25H"},           // straight down
+        {5, 40, 8, 0, 24, 0, "\033[6;41HA\033[9HB\033[25H"},           // CUP to a row start
+        {12, 40, 13, 45, 24, 0, "\033[13;41HA\033[B\033[4CB\033[25H"}, // down and right
+        {12, 40, 20, 40, 24, 0, "\033[13;41HA\033[8B\033[DB\033[25H"},
+        {12, 40, 13, 45, 12, 46, "\033[6DA\033[B\033[4CB\033[A"},    // from the cursor, back up
+        {12, 40, 13, 45, 13, 0, "\033[13;41HA\033[B\033[4CB\033[G"}, // CHA to column 1
+        {0, 5, 0, 60, 0, 0, "\033[6GA\033[61GB\033[H"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.a_row << "," << c.a_col << " " << c.b_row << "," << c.b_col);
+        Rig rig;
+        Page p;
+        p.fill(0x1E20);
+        FrameView v = view_of(p);
+        v.cursor_row = c.cursor_row;
+        v.cursor_col = c.cursor_col;
+        rig.frame(v);
+        p.put(c.a_col, c.a_row, 0x1E41);
+        p.put(c.b_col, c.b_row, 0x1E42);
+        rig.frame(v);
+        EXPECT_EQ(rig.last, c.want);
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+        EXPECT_EQ(rig.vt.cursor().row, c.cursor_row);
+        EXPECT_EQ(rig.vt.cursor().col, c.cursor_col);
+    }
 }
 
 TEST(Writer, RandomFramesStayInStep) {
