@@ -61,8 +61,11 @@ struct Face {
 };
 Face F;
 
+uint64_t (*g_test_clock)() = nullptr;
+
 // Real time for the ESC delay and input waits, whatever clock the program uses.
 uint64_t host_ms() {
+    if (g_test_clock) return g_test_clock();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
@@ -420,6 +423,10 @@ NoFace face_why_none() {
 void face_alt_keys(const int *keyset) {
     F.meta_alt = key_meta_alt_of(keyset);
     F.caps.keys.meta_alt = F.meta_alt;
+}
+
+void face_clock_for_tests(uint64_t (*now_ms)()) {
+    g_test_clock = now_ms;
 }
 
 bool face_has_terminal() {

@@ -31,6 +31,10 @@ void face_sync();
 // rate a terminal can show, and its last state with the next frame.
 void face_sync_at_delay(long delay_ms);
 constexpr int face_frame_interval_ms = 40;
+// Tests: the face's real clock (frames, the ESC delay, input waits) read
+// from `now_ms` instead, so that a frame interval can pass under load in no
+// time; nullptr puts the real clock back.
+void face_clock_for_tests(uint64_t (*now_ms)());
 // Waits up to timeout_ms (-1: forever) for input and queues the keys it
 // parses; returns true when a key is queued. Without a terminal (or before
 // the screen is up): false at once. An ESC with nothing behind it within

@@ -40,8 +40,9 @@ namespace {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         close(master);
-        // An editor still running by then spins on Enter.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // An editor still running by then spins on Enter; 30 s only turns
+        // that into a failure, however busy the machine.
+        std::this_thread::sleep_for(std::chrono::seconds(30));
         std::_Exit(4);
     }).detach();
     cfg_tag(0);

@@ -212,8 +212,7 @@ TEST_F(MessageWindow, EachNoticeHasItsBoxColoursLinesAndWait) {
         expect_lines(b.lines);
         EXPECT_EQ(out, b.log + "\n");
         EXPECT_EQ(g_pauses, 20); // the centre explosion of a 40 x 10 box
-        EXPECT_GE(waited, b.wait_ms);
-        EXPECT_LT(waited, b.wait_ms + 500);
+        EXPECT_EQ(waited, b.wait_ms) << "in virtual time";
         EXPECT_NE(w8->priority, 0) << "the box stays";
         EXPECT_EQ(g_tones, 0);
     }
@@ -259,13 +258,20 @@ TEST_F(MessageWindow, NextPriorityCountDownRunsOutAfterTenBeeps) {
     const uint64_t t0 = pc_monotonic_ms();
     EXPECT_EQ(show(5), 0);
     EXPECT_EQ(g_tones, 10);
-    EXPECT_GE(elapsed_since(t0), 10000u + 150u);
-    EXPECT_LT(elapsed_since(t0), 11000u);
+    // Ten seconds and ten tones of 15 ms, in virtual time.
+    EXPECT_EQ(elapsed_since(t0), 10u * (1000u + 15u));
     EXPECT_EQ(w8->priority, 0);
     auto row6 = std::string();
     for (int c = 1; c < 39; ++c)
         row6 += static_cast<char>(w8->ptr[6 * 40 + c] & 0xFF);
     EXPECT_EQ(row6, centred("  0 Seconds  "));
+}
+
+// At exit from a count-down broken off: what it counted, for the parent.
+uint64_t g_count_from = 0;
+void report_count() {
+    std::fprintf(stderr, "counted %d tones in %llu ms\n", g_tones,
+                 static_cast<unsigned long long>(pc_monotonic_ms() - g_count_from));
 }
 
 TEST_F(MessageWindow, NextPriorityCountDownAbortedEndsTheProgramWithZero) {
@@ -278,15 +284,18 @@ TEST_F(MessageWindow, NextPriorityCountDownAbortedEndsTheProgramWithZero) {
             },
             ::testing::ExitedWithCode(0), "");
     }
-    // A key pressed during the count-down is seen at the next poll.
+    // A key pressed during the count-down is seen at the next poll: four
+    // tones and four seconds counted, in virtual time.
     EXPECT_EXIT(
         {
             g_key_at_tone = 4;
             g_key_to_push = ESC;
+            g_count_from = pc_monotonic_ms();
+            std::atexit(report_count);
             info_window(5);
             std::exit(99);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "counted 4 tones in 4060 ms");
 }
 
 TEST_F(MessageWindow, AbsoluteCountDownAnswersByKey) {
@@ -317,8 +326,8 @@ TEST_F(MessageWindow, AbsoluteCountDownAnswersByKey) {
         std::string out;
         EXPECT_EQ(show(4, &out), c.result);
         EXPECT_EQ(g_tones, c.tones);
-        EXPECT_GE(elapsed_since(t0), static_cast<uint64_t>(c.tones) * 1015u);
-        EXPECT_LT(elapsed_since(t0), static_cast<uint64_t>(c.tones) * 1015u + 500u);
+        // A second and a tone of 15 ms per second counted, in virtual time.
+        EXPECT_EQ(elapsed_since(t0), static_cast<uint64_t>(c.tones) * 1015u);
         EXPECT_EQ(box_row(6), centred(c.row6));
         EXPECT_EQ(attr(BOX_COL + 20, BOX_ROW + 6), 0x5F);
         EXPECT_EQ(pc_key_count(), 0);

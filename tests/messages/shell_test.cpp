@@ -98,7 +98,8 @@ class HostShell : public ::testing::Test {
         std::string out;
         bool typed = false;
         const auto t0 = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+        // 30 s only ends a child that does not end.
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
             pollfd pf{master, POLLIN, 0};
             if (poll(&pf, 1, 100) <= 0) continue;
             char buf[512];

@@ -52,15 +52,20 @@ void face_on_a_pty() {
 
 // Arms the run, puts the screen up and blocks in a key read with no key to
 // come; a SIGTERM from outside must end the run, not wait for a key. The
-// alarm ends a read that never returns.
+// signal comes again every 200 ms, so that one that lands before the read
+// has begun (a busy machine) is not the only one. The alarm ends a read
+// that never returns.
 [[noreturn]] void arm_then_term_during_a_key_read() {
     face_on_a_pty();
     face_open();
     run_signals_arm();
     const pid_t self = getpid();
     if (fork() == 0) {
-        usleep(200 * 1000);
-        kill(self, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            usleep(200 * 1000);
+            if (getppid() != self) break; // it has ended
+            kill(self, SIGTERM);
+        }
         _exit(0);
     }
     alarm(20);

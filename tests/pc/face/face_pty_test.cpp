@@ -6,6 +6,7 @@
 #include "pc/machine/bios.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/cp437.h"
+#include "pc/machine/host.h"
 #include "pc/machine/memory.h"
 #include "support/slow_test.h"
 #include "tests/pc/face/video_text.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -134,12 +136,31 @@ TEST_F(FacePty, OpenDrawsVideoMemoryAndCloseRestores) {
     EXPECT_EQ(drain(), "") << "a second close does nothing";
 }
 
+// The face's clock in these tests: it moves only when the test moves it.
+uint64_t g_face_now = 0;
+uint64_t face_now() {
+    return g_face_now;
+}
+struct FaceClockHeld {
+    FaceClockHeld() {
+        g_face_now = 1000000;
+        face_clock_for_tests(face_now);
+        pc_clock_virtual({1994, 3, 5, 9, 0, 0, 0}); // the machine's waits take no time
+    }
+    ~FaceClockHeld() {
+        face_clock_for_tests(nullptr);
+        pc_clock_real();
+    }
+};
+
+// Frames are counted by the steps that reach the terminal, each step showing
+// its own glyph (three UTF-8 bytes that no control sequence holds) in one
+// cell; the face's clock is held, so no load moves a step across a frame.
 TEST_F(FacePty, ShortDelaysShareAFrame) {
+    const FaceClockHeld held;
     face_open();
     face_sync();
     drain();
-    // Each step shows its own glyph (three UTF-8 bytes that no control
-    // sequence holds) in one cell.
     auto glyph = [](int step) {
         char u[4] = {};
         cp437_utf8(static_cast<uint8_t>(0xB0 + step), u);
@@ -151,29 +172,59 @@ TEST_F(FacePty, ShortDelaysShareAFrame) {
             n += out.find(glyph(i)) != std::string::npos;
         return n;
     };
-    // Twenty steps with no time between them, right after a frame: the
-    // terminal gets none of them until the next wait.
-    poke_text(0, 0, 0x07, "x");
-    face_sync();
-    for (int i = 0; i < 20; ++i) {
-        const char c[2] = {static_cast<char>(0xB0 + i), 0};
+    auto show_step = [](int step) {
+        const char c[2] = {static_cast<char>(0xB0 + step), 0};
         poke_text(0, 0, 0x07, c);
-        pc_sleep_ms(0);
+    };
+    // Twenty steps of no delay right after a frame, `gap_ms` apart: a frame
+    // once the interval has passed since the last, and the last step at the
+    // next wait.
+    const struct {
+        uint64_t gap_ms;
+        int frames;
+    } runs[] = {{0, 0}, {1, 0}, {5, 2}, {13, 5}, {39, 10}, {40, 20}};
+    for (const auto &r : runs) {
+        SCOPED_TRACE("steps " + std::to_string(r.gap_ms) + " ms apart");
+        poke_text(0, 0, 0x07, "x");
+        face_sync();
+        ASSERT_NE(drain().find('x'), std::string::npos) << "the frame the steps come after";
+        for (int i = 0; i < 20; ++i) {
+            g_face_now += r.gap_ms;
+            show_step(i);
+            pc_sleep_ms(0);
+        }
+        EXPECT_EQ(steps_seen(drain()), r.frames);
+        face_wait_key(0);
+        drain();
+        EXPECT_EQ(screen_diff(), "") << "the last step is sent at the wait";
     }
-    const std::string during = drain();
-    EXPECT_LE(steps_seen(during), 2) << "a frame for every step";
-    face_wait_key(0);
-    drain();
-    EXPECT_EQ(screen_diff(), "") << "the last step is sent at the wait";
-    // A short delay once the frame interval has passed, and a long delay,
-    // each send the screen at once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    poke_text(0, 0, 0x07, "\xB0");
-    pc_sleep_ms(1);
-    EXPECT_NE(drain().find(glyph(0)), std::string::npos);
-    poke_text(0, 0, 0x07, "\xB1");
-    pc_sleep_ms(50);
-    EXPECT_NE(drain().find(glyph(1)), std::string::npos);
+    // One delay at a time after a frame: a short one within the interval
+    // sends nothing; one at the interval, a longer delay, and one of no
+    // fixed length (below zero) each send the screen at once.
+    const struct {
+        long delay_ms;
+        uint64_t after_frame_ms;
+        bool sent;
+    } delays[] = {{0, 0, false},   {1, 0, false}, {39, 0, false}, {0, 39, false},
+                  {39, 39, false}, {0, 40, true}, {1, 60, true},  {40, 0, true},
+                  {50, 0, true},   {-1, 0, true}, {-100, 0, true}};
+    int step = 0;
+    for (const auto &d : delays) {
+        SCOPED_TRACE("delay " + std::to_string(d.delay_ms) + " ms, " +
+                     std::to_string(d.after_frame_ms) + " ms after the frame");
+        face_sync(); // the step before, if it waits
+        poke_text(0, 0, 0x07, "x");
+        face_sync();
+        ASSERT_NE(drain().find('x'), std::string::npos) << "the frame the delay comes after";
+        const uint64_t virtual_before = pc_monotonic_ms();
+        g_face_now += d.after_frame_ms;
+        step = (step + 1) % 20;
+        show_step(step);
+        pc_sleep_ms(d.delay_ms);
+        EXPECT_EQ(drain().find(glyph(step)) != std::string::npos, d.sent);
+        EXPECT_EQ(pc_monotonic_ms() - virtual_before,
+                  static_cast<uint64_t>(std::max(d.delay_ms, 0L)));
+    }
 }
 
 TEST_F(FacePty, KeysFromTheTerminal) {
@@ -185,9 +236,10 @@ TEST_F(FacePty, KeysFromTheTerminal) {
     EXPECT_FALSE(face_wait_key(60));
     EXPECT_GE(ms_since(t0), 55);
 
+    // Waits of 30 s only end a wait for keys that do not come.
     type("x\033[1;5D\033OP\033[24~");
-    EXPECT_TRUE(face_wait_key(1000));
-    while (pc_key_count() < 4 && face_wait_key(200)) {
+    EXPECT_TRUE(face_wait_key(30000));
+    while (pc_key_count() < 4 && face_wait_key(30000)) {
     }
     ASSERT_EQ(pc_key_count(), 4);
     EXPECT_EQ(bios_read_key(), 0x2D78);
@@ -197,7 +249,7 @@ TEST_F(FacePty, KeysFromTheTerminal) {
 
     // A lone ESC is the Esc key once the delay has passed.
     type("\033");
-    EXPECT_TRUE(face_wait_key(1000));
+    EXPECT_TRUE(face_wait_key(30000));
     EXPECT_EQ(bios_read_key(), 0x011B);
 
     // A sequence split across two reads is still one key.
@@ -212,23 +264,37 @@ TEST_F(FacePty, KeysFromTheTerminal) {
     EXPECT_EQ(bios_read_key(), 0x7400);
 
     // A key test reads the ESC, and a later one sees the Esc key once the
-    // delay has passed since.
+    // delay has passed since: on the face's clock, held, so that no load
+    // moves the ESC across the delay.
+    const FaceClockHeld held;
     type("\033");
-    face_wait_key(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    face_wait_key(0);
+    pollfd ready{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 30000), 1) << "the ESC never reached the terminal";
+    EXPECT_FALSE(face_wait_key(0));
+    g_face_now += 100;
+    EXPECT_FALSE(face_wait_key(0)) << "Esc before its delay";
+    EXPECT_EQ(pc_key_count(), 0);
+    g_face_now += 250;
+    EXPECT_TRUE(face_wait_key(0));
     ASSERT_EQ(pc_key_count(), 1);
     EXPECT_EQ(bios_read_key(), 0x011B);
 }
 
-// The keys queued within `ms`, read as they come.
-std::vector<uint16_t> keys_within(int ms) {
+// The keys read as they come until `n` have been queued, and any more that
+// come in the next 150 ms (load can only delay a wrong key, never make one).
+// A guard of 30 seconds ends a wait for keys that never come.
+std::vector<uint16_t> keys_read(size_t n) {
     std::vector<uint16_t> keys;
+    const auto take = [&keys] {
+        while (pc_key_count() > 0)
+            keys.push_back(bios_read_key());
+    };
     const auto t0 = std::chrono::steady_clock::now();
-    for (long left = ms; left > 0; left = ms - ms_since(t0))
-        if (face_wait_key(static_cast<int>(left)))
-            while (pc_key_count() > 0)
-                keys.push_back(bios_read_key());
+    while (keys.size() < n && ms_since(t0) < 30000)
+        if (face_wait_key(1000)) take();
+    const auto t1 = std::chrono::steady_clock::now();
+    for (long left = 150; left > 0; left = 150 - ms_since(t1))
+        if (face_wait_key(static_cast<int>(left))) take();
     return keys;
 }
 
@@ -247,16 +313,16 @@ TEST_F(FacePty, KeysSplitAcrossReads) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    EXPECT_EQ(keys_within(1000), (std::vector<uint16_t>{0x5100, 0x1F00}));
+    EXPECT_EQ(keys_read(2), (std::vector<uint16_t>{0x5100, 0x1F00}));
     sender.join();
     // Esc read on its own, then an arrow: two keys, not Alt with the arrow
     // (which a terminal sends as ESC ESC [ A in one piece).
     type("\033");
     EXPECT_FALSE(face_wait_key(0));
     type("\033[A");
-    EXPECT_EQ(keys_within(150), (std::vector<uint16_t>{0x011B, 0x4800}));
+    EXPECT_EQ(keys_read(2), (std::vector<uint16_t>{0x011B, 0x4800}));
     type("\033\033[A");
-    EXPECT_EQ(keys_within(150), std::vector<uint16_t>{0x9800});
+    EXPECT_EQ(keys_read(1), std::vector<uint16_t>{0x9800});
 }
 
 // The program ends (or hands the terminal to a child) on a lone Esc while
@@ -319,7 +385,7 @@ TEST_F(FacePty, EscDelayFromTheEnvironment) {
     drain();
     auto t0 = std::chrono::steady_clock::now();
     type("\033");
-    EXPECT_TRUE(face_wait_key(1000));
+    EXPECT_TRUE(face_wait_key(30000)) << "30 s: only a guard";
     EXPECT_GE(ms_since(t0), 380);
     EXPECT_EQ(bios_read_key(), 0x011B);
 }
@@ -349,7 +415,7 @@ TEST_F(FacePty, EighthBitAltByTheLocale) {
         face_open();
         drain();
         type(c.bytes);
-        EXPECT_EQ(keys_within(150), c.keys);
+        EXPECT_EQ(keys_read(c.keys.size()), c.keys);
         face_close();
         drain();
     }
@@ -481,11 +547,14 @@ TEST(FaceNone, NoTerminalDrawsNothingAndNoKeyWaits) {
     pc_machine_init(PcAdapter::vga);
     EXPECT_FALSE(face_has_terminal());
     face_open();
-    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pc_host_watched()) << "no host: nothing for a key read to wait on";
+    // A wait for a key that can never come ends the test instead of hanging.
+    alarm(30);
     EXPECT_FALSE(face_wait_key(-1));
+    EXPECT_FALSE(pc_host_wait_key(-1));
     EXPECT_FALSE(face_console_write("text", 7));
     EXPECT_EQ(bios_read_key(), 0x1C0D) << "a key read without a terminal is Enter";
-    EXPECT_LT(ms_since(t0), 100);
+    alarm(0);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ Ended run_on_terminal(const std::string &gtpath, const std::optional<std::string
     }
     Ended e;
     const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+    // 30 s only ends a program that does not end.
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
         pollfd pf{master, POLLIN, 0};
         if (poll(&pf, 1, 100) <= 0) continue;
         char buf[512];

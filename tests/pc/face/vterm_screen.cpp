@@ -1,5 +1,6 @@
 #include "vterm_screen.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -136,13 +137,19 @@ std::string compare_screen(const VtScreen &vt, const uint8_t *page, int cols, in
 
 std::string pty_pending(int master) {
     std::string all;
+    // A read that finds nothing first takes in what the kernel still holds
+    // for the other end, so what was written before the call is read however
+    // late the poll would see it.
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
     for (;;) {
         pollfd pf{master, POLLIN, 0};
-        if (poll(&pf, 1, 30) <= 0) break;
+        poll(&pf, 1, 30);
         char buf[4096];
         const ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0) break;
         all.append(buf, static_cast<size_t>(n));
     }
+    fcntl(master, F_SETFL, flags);
     return all;
 }

@@ -21,8 +21,9 @@ struct VtScreen {
     std::string row_text(int row) const; // UTF-8, trailing blanks kept
 };
 
-// Everything a pseudo-terminal's other end has sent so far: read until it
-// has been quiet for 30 ms.
+// Everything a pseudo-terminal's other end has sent so far (all it wrote
+// before the call, however busy the machine), and more until it has been
+// quiet for 30 ms.
 std::string pty_pending(int master);
 
 // What a BIOS cell must look like on the terminal.

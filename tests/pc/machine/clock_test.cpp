@@ -36,6 +36,41 @@ std::string show(const PcDateTime &t) {
 
 } // namespace
 
+namespace {
+// A host whose display must be drawn anew when its pipe has a byte.
+int g_wake[2] = {-1, -1};
+int g_syncs = 0, g_delay_syncs = 0;
+void wake_sync() {
+    char c;
+    while (read(g_wake[0], &c, 1) > 0) {
+    }
+    ++g_syncs;
+}
+void delay_sync(long) {
+    ++g_delay_syncs;
+}
+int wake_fd() {
+    return g_wake[0];
+}
+const PcHost waking_host = {wake_sync, delay_sync, nullptr, nullptr, wake_fd};
+
+// The waking host installed with a wake already waiting: a wait that sleeps
+// for real draws at once (g_syncs), one that does not sleep never looks.
+struct WakeWaiting {
+    WakeWaiting() {
+        EXPECT_EQ(pipe2(g_wake, O_NONBLOCK), 0);
+        pc_host_install(&waking_host);
+        g_syncs = g_delay_syncs = 0;
+        EXPECT_EQ(write(g_wake[1], "w", 1), 1);
+    }
+    ~WakeWaiting() {
+        pc_host_install(nullptr);
+        close(g_wake[0]);
+        close(g_wake[1]);
+    }
+};
+} // namespace
+
 TEST_F(Clock, VirtualClockMovesOnlyWhenWaitedOn) {
     struct Case {
         PcDateTime start;
@@ -54,9 +89,14 @@ TEST_F(Clock, VirtualClockMovesOnlyWhenWaitedOn) {
         pc_clock_virtual(c.start);
         EXPECT_TRUE(same(pc_now(), c.start)) << show(pc_now());
         uint64_t before = pc_monotonic_ms();
-        auto wall_before = std::chrono::steady_clock::now();
-        pc_sleep_ms(c.wait_ms);
-        EXPECT_LT(std::chrono::steady_clock::now() - wall_before, std::chrono::seconds(1));
+        {
+            // A wait that slept for real would draw at the wake, and the
+            // day-long ones would outlast ctest's timeout.
+            const WakeWaiting wake;
+            pc_sleep_ms(c.wait_ms);
+            EXPECT_EQ(g_delay_syncs, 1) << "the frame before the wait";
+            EXPECT_EQ(g_syncs, 0) << "the virtual wait slept";
+        }
         EXPECT_TRUE(same(pc_now(), c.after)) << show(c.start) << " -> " << show(pc_now());
         EXPECT_EQ(pc_monotonic_ms() - before, static_cast<uint64_t>(c.wait_ms > 0 ? c.wait_ms : 0));
     }
@@ -86,8 +126,9 @@ TEST_F(Clock, DosDateAndTimeComeFromTheClock) {
 
 TEST_F(Clock, RealClockIsLocalTime) {
     pc_clock_real();
+    const std::time_t host_before = std::time(nullptr);
     PcDateTime now = pc_now();
-    std::time_t host = std::time(nullptr);
+    const std::time_t host_after = std::time(nullptr);
     std::tm tm{};
     tm.tm_year = now.year - 1900;
     tm.tm_mon = now.month - 1;
@@ -96,7 +137,11 @@ TEST_F(Clock, RealClockIsLocalTime) {
     tm.tm_min = now.minute;
     tm.tm_sec = now.second;
     tm.tm_isdst = -1;
-    EXPECT_LE(std::abs(std::difftime(std::mktime(&tm), host)), 2.0) << show(now);
+    // Bracketed by the host's clock read before and after, however long the
+    // reads took.
+    const std::time_t seen = std::mktime(&tm);
+    EXPECT_GE(seen, host_before) << show(now);
+    EXPECT_LE(seen, host_after) << show(now);
     EXPECT_GE(now.hundredths, 0);
     EXPECT_LE(now.hundredths, 99);
 }
@@ -108,10 +153,12 @@ TEST_F(Clock, RealWaitsSleepTheWholeTime) {
     pc_sleep_ms(30);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
     EXPECT_GE(pc_monotonic_ms() - m0, 30u);
-    t0 = std::chrono::steady_clock::now();
+    // No time to wait: the frame before, but no wait that could see a wake.
+    const WakeWaiting wake;
     pc_sleep_ms(0);
     pc_sleep_ms(-100);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+    EXPECT_EQ(g_delay_syncs, 2);
+    EXPECT_EQ(g_syncs, 0) << "a wait of no time slept";
 }
 
 namespace {
@@ -140,39 +187,17 @@ TEST_F(Clock, SignalsDoNotCutAWaitShort) {
     EXPECT_GE(waited, std::chrono::milliseconds(60));
 }
 
-namespace {
-// A host whose display must be drawn anew when its pipe has a byte.
-int g_wake[2] = {-1, -1};
-int g_syncs = 0, g_delay_syncs = 0;
-void wake_sync() {
-    char c;
-    while (read(g_wake[0], &c, 1) > 0) {
-    }
-    ++g_syncs;
-}
-void delay_sync(long) {
-    ++g_delay_syncs;
-}
-int wake_fd() {
-    return g_wake[0];
-}
-const PcHost waking_host = {wake_sync, delay_sync, nullptr, nullptr, wake_fd};
-} // namespace
-
 TEST_F(Clock, AWakeDrawsAtOnceAndTheWaitGoesOn) {
     pc_clock_real();
-    ASSERT_EQ(pipe2(g_wake, O_NONBLOCK), 0);
-    pc_host_install(&waking_host);
-    g_syncs = g_delay_syncs = 0;
-    // A resize came just as the wait begins.
-    ASSERT_EQ(write(g_wake[1], "w", 1), 1);
-    const uint64_t m0 = pc_monotonic_ms();
-    pc_sleep_ms(100);
-    const uint64_t waited = pc_monotonic_ms() - m0;
-    const int syncs_in_wait = g_syncs;
-    pc_host_install(nullptr);
-    close(g_wake[0]);
-    close(g_wake[1]);
+    uint64_t waited = 0;
+    int syncs_in_wait = 0;
+    {
+        const WakeWaiting wake; // a resize came just as the wait begins
+        const uint64_t m0 = pc_monotonic_ms();
+        pc_sleep_ms(100);
+        waited = pc_monotonic_ms() - m0;
+        syncs_in_wait = g_syncs;
+    }
     EXPECT_EQ(g_delay_syncs, 1) << "the frame before the wait";
     EXPECT_EQ(syncs_in_wait, 1) << "drawn once, in the wait";
     EXPECT_GE(waited, 100u) << "the wake cut the wait short";
