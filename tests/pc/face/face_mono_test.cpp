@@ -241,16 +241,6 @@ TEST(MonoPens, EveryPairTheScreensTellApartStaysApart) {
 // On terminals without colours (and with NO_COLOR) the node states and the
 // labels in black show through the face as the emulator reads them; the
 // monochrome adapter stays exact.
-// The ASCII text of `len` cells from (row, col).
-std::string text_at(const VtScreen &vt, int row, int col, int len) {
-    std::string s;
-    for (int c = col; c < col + len; ++c) {
-        const char32_t ch = vt.cell(row, c).chars[0];
-        s += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
-    }
-    return s;
-}
-
 struct MonoCase {
     const char *term, *no_color;
 };

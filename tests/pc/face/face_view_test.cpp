@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string text_at(const VtScreen &vt, int row, int col, int len);
-
 void fill_row(int row, uint16_t cell) {
     for (int c = 0; c < 80; ++c)
         pokew(0xB800, static_cast<uint16_t>(2 * (row * 80 + c)), cell);
@@ -216,16 +214,6 @@ bool has_colour_sgr(const std::string &out) {
         }
     }
     return false;
-}
-
-// The ASCII text of `len` cells from (row, col).
-std::string text_at(const VtScreen &vt, int row, int col, int len) {
-    std::string s;
-    for (int c = col; c < col + len; ++c) {
-        const char32_t ch = vt.cell(row, c).chars[0];
-        s += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
-    }
-    return s;
 }
 
 // The character set and colours by terminal type and locale.

@@ -153,3 +153,12 @@ std::string pty_pending(int master) {
     fcntl(master, F_SETFL, flags);
     return all;
 }
+
+std::string text_at(const VtScreen &vt, int row, int col, int len) {
+    std::string s;
+    for (int c = col; c < col + len; ++c) {
+        const char32_t ch = vt.cell(row, c).chars[0];
+        s += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    return s;
+}

@@ -26,6 +26,9 @@ struct VtScreen {
 // quiet for 30 ms.
 std::string pty_pending(int master);
 
+// The ASCII text of `len` cells from (row, col); other characters as '?'.
+std::string text_at(const VtScreen &vt, int row, int col, int len);
+
 // What a BIOS cell must look like on the terminal.
 struct ExpectedCell {
     char32_t ch;
