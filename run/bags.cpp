@@ -10,9 +10,10 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
-#include "pc/exec/child.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dos_exec.h"
 #include "pc/exec/run_signals.h"
 #include "run/address.h"
@@ -154,7 +155,7 @@ int run_mdist() {
         if (ret < 0)
             cannot_execute(
                 "\n\n\r Unable to Execute %s\n\n\r",
-                upper(std::string(CONFIG.MDIST, strnlen(CONFIG.MDIST, sizeof CONFIG.MDIST))),
+                dos_upper(std::string(CONFIG.MDIST, strnlen(CONFIG.MDIST, sizeof CONFIG.MDIST))),
                 MDIST);
         ++TALLY.mdist;
     }

@@ -7,15 +7,10 @@
 #include "config/config.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
-#include "pc/dos/dos_names.h"
 #include "pc/exec/dos_exec.h"
 
 std::string gt_file(const char *name) {
     return VARS.GTP + name;
-}
-
-std::string upper(std::string s) {
-    return dos_upper(std::move(s));
 }
 
 void error_opening(const std::string &path) {

@@ -9,8 +9,6 @@
 
 // `name` in the GT Power directory.
 std::string gt_file(const char *name);
-// Upper-case copy, for the messages that name a path or a program.
-std::string upper(std::string s);
 // The run's early end when a file it needs cannot be opened: the message,
 // then exit code 2 (the day's log is put back on the way out).
 [[noreturn]] void error_opening(const std::string &path);

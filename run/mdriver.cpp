@@ -8,13 +8,14 @@
 
 #include "config/config.h"
 #include "messages/messages.h"
-#include "pc/exec/child.h"
-#include "pc/machine/clock.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_names.h"
+#include "pc/exec/child.h"
 #include "pc/exec/dos_exec.h"
 #include "pc/exec/run_signals.h"
 #include "pc/face/transcript.h"
+#include "pc/machine/clock.h"
 #include "run/bags.h"
 #include "run/callblock.h"
 #include "run/daylog.h"
@@ -104,7 +105,7 @@ void pause_before_start(const RESTARTS &r) {
 }
 
 void recon_loop(const std::string &MDRIV) {
-    const std::string name = upper(field_text(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER));
+    const std::string name = dos_upper(field_text(CONFIG.MDRIVER, sizeof CONFIG.MDRIVER));
     int ret = 255;
     RESTARTS restarts;
     while (ret == 255) {
