@@ -146,51 +146,13 @@ bool unchanged(const DOS_LISTING &l) {
            ns(st.st_mtim) == ns(o.st_mtim) && ns(st.st_ctim) == ns(o.st_ctim);
 }
 
-// The 8.3 rule and DOS's upper case as tables: a byte no name may hold
-// (blanks, control characters, DEL, the reserved ones and the dot, which
-// only the first dot may be), and each byte as DOS keeps it.
-struct NAME_TABLES {
-    bool bad[256];
-    char upper[256];
-};
-
-constexpr NAME_TABLES make_name_tables() {
-    NAME_TABLES t{};
-    for (int c = 0; c < 256; ++c) {
-        t.bad[c] = c <= ' ' || c == 127;
-        t.upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    for (const char *r = "\"*+,./:;<=>?[\\]|"; *r; ++r)
-        t.bad[static_cast<unsigned char>(*r)] = true;
-    return t;
-}
-
-constexpr NAME_TABLES NAMES = make_name_tables();
-
-// name_fcb's answer in one pass over a host name: false when it is no 8.3
-// name, else its packed places and its length.
+// name_fcb's answer for a host name, packed: false when it is no 8.3 name.
 bool pack_host_name(const char *name, PACKED *out, size_t *len) {
-    char f[16];
-    std::memset(f, ' ', sizeof f);
-    size_t i = 0;
-    for (; name[i] != '\0' && name[i] != '.'; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (i == 8 || NAMES.bad[c]) return false;
-        f[i] = NAMES.upper[c];
-    }
-    if (i == 0) return false;
-    if (name[i] == '.') {
-        size_t k = 8;
-        for (++i; name[i] != '\0'; ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            if (k == 11 || NAMES.bad[c]) return false;
-            f[k++] = NAMES.upper[c];
-        }
-    }
-    std::memcpy(&out->a, f, 8);
-    out->b = 0;
-    std::memcpy(&out->b, f + 8, 3);
-    *len = i;
+    const std::string_view n(name);
+    Fcb f;
+    if (!name_fcb(n, &f)) return false;
+    *out = pack(f);
+    *len = n.size();
     return true;
 }
 

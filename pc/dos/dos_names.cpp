@@ -4,15 +4,34 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace {
+
+// The bytes no name may hold: blanks, control characters, DEL and the ones
+// DOS reserves (the dot only as the one between name and extension).
+struct BadBytes {
+    bool bad[256];
+};
+
+constexpr BadBytes make_bad_bytes() {
+    BadBytes t{};
+    for (int c = 0; c < 256; ++c)
+        t.bad[c] = c <= ' ' || c == 127;
+    for (const char *r = "\"*+,./:;<=>?[\\]|"; *r; ++r)
+        t.bad[static_cast<unsigned char>(*r)] = true;
+    return t;
+}
+
+// A table: a busy outbound's names are all looked at.
+constexpr BadBytes BAD = make_bad_bytes();
+
+} // namespace
+
 bool dos_83_name(std::string_view name) {
     const size_t dot = name.find('.');
     const size_t base = dot == std::string_view::npos ? name.size() : dot;
     if (base == 0 || base > 8 || name.size() - base > 4) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (i == dot) continue;
-        if (c <= ' ' || c == 127 || std::strchr("\"*+,./:;<=>?[\\]|", c)) return false;
-    }
+    for (size_t i = 0; i < name.size(); ++i)
+        if (i != dot && BAD.bad[static_cast<unsigned char>(name[i])]) return false;
     return true;
 }
 
