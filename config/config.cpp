@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -232,6 +233,18 @@ long cfg_file_size() {
     const int r = cnf_read_at(fd, 0, CNF_SIZE, &bytes);
     dos_close(fd);
     return r == 0 ? static_cast<long>(bytes.size()) : -1;
+}
+
+bool cfg_peek_mail_disk(char disk[2]) {
+    if (set_gtpath() != 0) return false;
+    const int fd = dos_open_read(dos_host_path(cfg_path()));
+    if (fd < 0) return false;
+    std::string bytes;
+    const int r = cnf_read_at(fd, offsetof(CRASH_CFG, MAIL_DISK), 2, &bytes);
+    dos_close(fd);
+    if (r != 0 || bytes.size() != 2) return false;
+    std::memcpy(disk, bytes.data(), 2);
+    return true;
 }
 
 std::string cfg_short_note() {

@@ -104,6 +104,10 @@ void cfg_read_only(bool on);
 std::string cfg_short_note();
 // Bytes in RUSHPOLL.CNF; -1 when it cannot be opened.
 long cfg_file_size();
+// MAIL_DISK of configuration 1 as the file holds it now, looked at before
+// the lock and the real read (for reading ahead only: the real read says
+// what the run uses); false when it cannot be read. Quiet.
+bool cfg_peek_mail_disk(char disk[2]);
 int readcfg(int cnf_num);
 void writecfg(int cnf_num);
 void err_sound();

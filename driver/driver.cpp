@@ -21,6 +21,7 @@
 #include "pc/face/transcript.h"
 #include "pc/machine/bios.h"
 #include "run/address.h"
+#include "run/bags.h"
 #include "run/netlog.h"
 #include "run/plan.h"
 #include "run/report.h"
@@ -448,6 +449,10 @@ int read_configuration(int argc, char **argv, bool planning, StartState *st, lon
 int rushpoll_main(int argc, char **argv) {
     bool planning = false;
     if (const std::optional<int> end = first_options(argc, argv, &planning)) return *end;
+    // A plain start opens the node list, whose first fill looks for the
+    // bags of a MAILOUT that may hold thousands of files: its read begins
+    // now, beside the rest of the start.
+    if (argc == 1) bag_marks_ahead();
     pc_machine_init();
     // A plan shows nothing on the terminal and writes no log.
     if (!planning) {

@@ -52,8 +52,12 @@ bool bag_listed(DOS_LISTING *l, const char *net, const char *node) {
     return false;
 }
 
+std::string named_mailout(const char (&disk)[2]) {
+    return cfg_name(disk, sizeof disk) + ":\\MAILOUT\\";
+}
+
 std::string named_mailout() {
-    return cfg_name(CONFIG.MAIL_DISK, sizeof CONFIG.MAIL_DISK) + ":\\MAILOUT\\";
+    return named_mailout(CONFIG.MAIL_DISK);
 }
 
 // A G0 or B0 bag in \MAILIN of the current drive: one read for both.
@@ -82,6 +86,14 @@ void bag_marks_look() {
     if (!g_marks) g_marks = dos_listing();
     g_marks_dir = named_mailout();
     dos_list(g_marks.get(), g_marks_dir);
+}
+
+void bag_marks_ahead() {
+    char disk[2];
+    if (!cfg_peek_mail_disk(disk)) return;
+    g_marks = dos_listing();
+    g_marks_dir = named_mailout(disk);
+    dos_list_ahead(g_marks.get(), g_marks_dir);
 }
 
 void bag_marks_forget() {

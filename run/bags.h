@@ -19,6 +19,10 @@ int chk_4_bag_node(const char *net, const char *node, int count);
 // A new fill of the node list: brings the listing up to date (the directory
 // is read again only when it can have changed since).
 void bag_marks_look();
+// At the start of the program: begins reading the \MAILOUT that the first
+// fill will look at (by the mail drive the configuration file holds now),
+// where that directory is large, while the start goes on.
+void bag_marks_ahead();
 // A child program has ended, or the node list is left: the listing goes,
 // and the next mark reads the directory again.
 void bag_marks_forget();

@@ -183,6 +183,12 @@ struct DosListingFree {
 using DosListing = std::unique_ptr<DOS_LISTING, DosListingFree>;
 DosListing dos_listing(); // nothing read yet
 int dos_list(DOS_LISTING *l, const std::string &dir);
+// Begins the read that dos_list would make of a large directory on a
+// thread of its own, so that the program's start goes on meanwhile; the
+// next dos_list waits for it and then keeps or reads again by the rule
+// above, as if it had read then. Nothing for a small directory, or one not
+// there.
+void dos_list_ahead(DOS_LISTING *l, const std::string &dir);
 bool dos_list_has(DOS_LISTING *l, const std::string &pattern);
 // Directories read so far by find-first searches and listings (for tests).
 long dos_dir_reads_();

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <time.h>
@@ -76,7 +80,8 @@ int report_next(ffblk *blk) {
     return -1;
 }
 
-long g_dir_reads = 0;
+// Counted where a read-ahead reads, too.
+std::atomic<long> g_dir_reads = 0;
 
 // An 8.3 name as two words for comparing: the eight places of the name,
 // then the three of the extension.
@@ -122,6 +127,22 @@ struct DOS_LISTING {
     PACKED keyed_on;
     bool keyed = false;
     std::vector<uint32_t> heads, next;
+    // A read begun ahead of the first question (dos_list_ahead) on a
+    // thread of its own: nothing above is looked at before it is done, and
+    // the listing waits for the thread when it goes.
+    struct AHEAD {
+        pthread_t thread{};
+        bool started = false, waited = false;
+        std::atomic<bool> done = false;
+        std::string dir, host;
+        std::unique_ptr<char[]> buffer;
+    } ahead;
+    DOS_LISTING() = default;
+    DOS_LISTING(const DOS_LISTING &) = delete;
+    DOS_LISTING &operator=(const DOS_LISTING &) = delete;
+    ~DOS_LISTING() {
+        if (ahead.started) pthread_join(ahead.thread, nullptr);
+    }
 };
 
 namespace {
@@ -172,7 +193,12 @@ struct DIR_FD {
 // own buffer takes three for 2000).
 constexpr size_t ENTRY_BUFFER = 64 * 1024;
 
-void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host) {
+// A directory this large (some 700 short names on ext4 or tmpfs) takes
+// longer to read than a thread takes to start.
+constexpr off_t AHEAD_SIZE = 16 * 1024;
+constexpr long long SPIN_NS = 5'000'000;
+
+void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host, char *buffer) {
     l.dir = dir;
     l.host = host;
     l.read = true;
@@ -190,9 +216,8 @@ void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host)
     const DIR_FD d(host);
     if (d.fd < 0) return;
     ++g_dir_reads;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
     for (;;) {
-        const ssize_t got = getdents64(d.fd, buffer.get(), ENTRY_BUFFER);
+        const ssize_t got = getdents64(d.fd, buffer, ENTRY_BUFFER);
         if (got < 0 && errno == EINTR) continue;
         // A read that fails part way leaves what readdir would have: the
         // names so far.
@@ -200,7 +225,7 @@ void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host)
         // An entry takes at least 24 bytes.
         l.names.reserve(l.names.size() + static_cast<size_t>(got) / 24);
         for (ssize_t at = 0; at < got;) {
-            const auto *e = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            const auto *e = reinterpret_cast<const dirent64 *>(buffer + at);
             at += e->d_reclen;
             PACKED fcb;
             size_t len = 0;
@@ -244,6 +269,43 @@ void key_names(DOS_LISTING &l, const PACKED &places) {
     l.keyed = true;
 }
 
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void *read_ahead(void *p) {
+    DOS_LISTING &l = *static_cast<DOS_LISTING *>(p);
+    read_names(l, l.ahead.dir, l.ahead.host, l.ahead.buffer.get());
+    l.ahead.done.store(true, std::memory_order_release);
+    l.ahead.done.notify_one();
+    return nullptr;
+}
+
+// True once, when a read ahead has just been waited for.
+bool wait_ahead(DOS_LISTING &l) {
+    DOS_LISTING::AHEAD &a = l.ahead;
+    if (!a.started || a.waited) return false;
+    // Waited for by looking, a few milliseconds at most (a sleeping thread
+    // wakes a millisecond late on some machines), then by sleeping.
+    timespec from{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &from);
+    for (int k = 0; !a.done.load(std::memory_order_acquire); ++k) {
+        if (k % 64 == 0) {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (ns(now) - ns(from) > SPIN_NS) {
+                a.done.wait(false, std::memory_order_acquire);
+                break;
+            }
+        }
+        cpu_relax();
+    }
+    a.waited = true;
+    a.buffer.reset();
+    return true;
+}
+
 } // namespace
 
 void DosListingFree::operator()(DOS_LISTING *l) const {
@@ -254,15 +316,55 @@ DosListing dos_listing() {
     return DosListing(new DOS_LISTING);
 }
 
-int dos_list(DOS_LISTING *l, const std::string &dir) {
+void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
+    DOS_LISTING::AHEAD &a = l->ahead;
+    if (a.started) return;
     const std::string host = dir.empty() ? "." : dos_host_path(dir);
-    if (l->read && l->settled && dir == l->dir && host == l->host && unchanged(*l))
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_size < AHEAD_SIZE) return;
+    // On another processor than this one, or not at all: a new thread left
+    // beside the one that made it waits for it to block.
+    cpu_set_t cpus;
+    const int here = sched_getcpu();
+    if (here < 0 || sched_getaffinity(0, sizeof cpus, &cpus) != 0 || !CPU_ISSET(here, &cpus) ||
+        CPU_COUNT(&cpus) < 2)
+        return;
+    CPU_CLR(here, &cpus);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
+    a.dir = dir;
+    a.host = host;
+    // Allocated here, so that the thread needs no memory of its own.
+    a.buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
+    l->names.reserve(static_cast<size_t>(st.st_size) / 16);
+    // The thread takes no signal: the program's handlers run where they
+    // always have.
+    sigset_t all, was;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &was);
+    a.started = pthread_create(&a.thread, &attr, read_ahead, l) == 0;
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    pthread_attr_destroy(&attr);
+    // No thread to be had: the first question reads as it always has.
+    if (!a.started) a.buffer.reset();
+}
+
+int dos_list(DOS_LISTING *l, const std::string &dir) {
+    // A read ahead of this first question is as good as one now while the
+    // directory stays as it was when that read began.
+    const bool ahead = wait_ahead(*l);
+    const std::string host = dir.empty() ? "." : dos_host_path(dir);
+    if (l->read && (l->settled || ahead) && dir == l->dir && host == l->host && unchanged(*l))
         return l->status;
-    read_names(*l, dir, host);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
+    read_names(*l, dir, host, buffer.get());
     return l->status;
 }
 
 bool dos_list_has(DOS_LISTING *l, const std::string &pattern) {
+    wait_ahead(*l);
     Fcb p;
     if (!pattern_fcb(pattern, &p)) return false;
     const PACKED places = literal_places(p);

@@ -1,6 +1,9 @@
 // The node list: its screen, tagging, paging, loading, sorting, E-Z
 // configuration, priority reset, shell, help and the question on leaving.
+#include <chrono>
 #include <fstream>
+#include <sched.h>
+#include <thread>
 
 #include "editor_fixture.h"
 #include "run/bags.h"
@@ -565,6 +568,40 @@ TEST_F(NodeList, BagMarksOfABusyOutbound) {
         }
     }
     EXPECT_EQ(std::count(want, want + 40, 1), 19);
+}
+
+// A plain start reads a large outbound ahead, beside the rest of the start:
+// the first fill takes that read, and the marks are what one search per
+// entry finds.
+TEST_F(NodeList, BagMarksOfAnOutboundReadAhead) {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
+        GTEST_SKIP() << "one processor: nothing is read ahead";
+    for (int i = 0; i < 1200; ++i)
+        bag("G0" + std::to_string(100 + i % 900) + std::to_string(100 + i / 900) + ".777");
+    bag("G0ABC456.123");
+    bag("b0xyz010.200");
+    writecfg(255);
+    const long reads = dos_dir_reads_();
+    dos_putenv("GTPATH=" + VARS.GTP);
+    bag_marks_ahead();
+    dos_putenv("GTPATH=");
+    for (int i = 0; i < 500 && dos_dir_reads_() == reads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(dos_dir_reads_(), reads + 1) << "no read ahead";
+    std::vector<long> seen;
+    on_edit = [&](FIELD *) { seen.push_back(dos_dir_reads_()); };
+    push({ESC});
+    EXPECT_EQ(cfg_tag(0), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], reads + 1);
+    for (int i = 0; i < NODE_FIELDS; ++i) {
+        const bool waits =
+            CONFIG.NODE[i].net[0] != ' ' && bag_waiting(CONFIG.NODE[i].net, CONFIG.NODE[i].node);
+        EXPECT_EQ(bag_mark(at_edit(0), i), waits ? "\xCD\xCD\x10" : "   ") << i;
+    }
+    EXPECT_EQ(bag_mark(at_edit(0), 0), "\xCD\xCD\x10");
+    EXPECT_EQ(bag_mark(at_edit(0), 1), "\xCD\xCD\x10");
 }
 
 // What a shell or another program puts in the outbound is marked once the

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sched.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -208,4 +209,71 @@ RP_SLOW_TEST_F(DosListingTest, ASettledDirectoryIsReadAgainOnlyOnceChanged) {
     write_file(t / "MAILOUT/B0000002.002", "");
     EXPECT_EQ(look(t.path), 1);
     EXPECT_TRUE(dos_list_has(l.get(), "B0???002.002"));
+}
+
+namespace {
+
+// Waits (a few seconds at most) until the directory reads reach `want`.
+bool reads_reach(long want) {
+    for (int i = 0; i < 500 && dos_dir_reads_() < want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return dos_dir_reads_() >= want;
+}
+
+} // namespace
+
+// A large directory read ahead: the read happens beside the caller, the
+// first question takes it although the directory has only just been made,
+// a change after it is read again, and a small directory waits for the
+// question as before.
+TEST_F(DosListingTest, AReadAheadIsTheReadOfTheFirstQuestion) {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
+        GTEST_SKIP() << "one processor: nothing is read ahead";
+    fs::create_directories(t / "MAILOUT");
+    fs::create_directories(t / "MAILIN");
+    write_file(t / "MAILIN/G0000001.001", "");
+    for (int i = 0; i < 1500; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%03d%03d.%03d", i % 2 ? "g0" : "B0", i % 1000, i % 997,
+                      i / 997);
+        write_file(t / ("MAILOUT/" + std::string(name)), "");
+    }
+    setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
+    {
+        const DosListing l = dos_listing();
+        const long reads = dos_dir_reads_();
+        dos_list_ahead(l.get(), "C:\\MAILOUT\\");
+        ASSERT_TRUE(reads_reach(reads + 1));
+        ASSERT_EQ(dos_list(l.get(), "C:\\MAILOUT\\"), 0);
+        EXPECT_EQ(dos_dir_reads_(), reads + 1);
+        for (const char *p : {"G0???996.000", "B0???996.001", "G0???001.000", "b0???000.000",
+                              "B0???010.001", "g0001001.000", "*.PKT"})
+            EXPECT_EQ(dos_list_has(l.get(), p), find_first(std::string("C:\\MAILOUT\\") + p)) << p;
+        // Changed since: read again, and the new name is there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        write_file(t / "MAILOUT/00000001.PKT", "");
+        const long before = dos_dir_reads_();
+        ASSERT_EQ(dos_list(l.get(), "C:\\MAILOUT\\"), 0);
+        EXPECT_EQ(dos_dir_reads_(), before + 1);
+        EXPECT_TRUE(dos_list_has(l.get(), "*.PKT"));
+    }
+    // Dropped while the read may still go on; asked about another directory.
+    for (int k = 0; k < 20; ++k) {
+        const DosListing gone = dos_listing();
+        dos_list_ahead(gone.get(), "C:\\MAILOUT\\");
+    }
+    const DosListing other = dos_listing();
+    dos_list_ahead(other.get(), "C:\\MAILOUT\\");
+    ASSERT_EQ(dos_list(other.get(), "C:\\MAILIN\\"), 0);
+    EXPECT_TRUE(dos_list_has(other.get(), "G0*.*"));
+    EXPECT_FALSE(dos_list_has(other.get(), "B0???996.001"));
+    // Too small to be worth a thread: nothing is read before the question.
+    const DosListing small = dos_listing();
+    const long reads = dos_dir_reads_();
+    dos_list_ahead(small.get(), "C:\\MAILIN\\");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(dos_dir_reads_(), reads);
+    ASSERT_EQ(dos_list(small.get(), "C:\\MAILIN\\"), 0);
+    EXPECT_EQ(dos_dir_reads_(), reads + 1);
 }
