@@ -248,7 +248,10 @@ bool cfg_peek_mail_disk(char disk[2]) {
 }
 
 std::string cfg_short_note() {
-    const long size = cfg_file_size();
+    return cfg_short_note(cfg_file_size());
+}
+
+std::string cfg_short_note(long size) {
     if (size <= 0 || size >= static_cast<long>(CNF_SIZE)) return "";
     const std::string head = shown_path(cfg_path()) + " is cut short: " + std::to_string(size) +
                              " bytes, not the 9036 of nine configurations; ";

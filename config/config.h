@@ -102,6 +102,7 @@ void cfg_read_only(bool on);
 // what is short in it and what a start does about it, in the same words for
 // a plan, a start and --export.
 std::string cfg_short_note();
+std::string cfg_short_note(long size); // of the file as cfg_file_size measured it
 // Bytes in RUSHPOLL.CNF; -1 when it cannot be opened.
 long cfg_file_size();
 // MAIL_DISK of configuration 1 as the file holds it now, looked at before

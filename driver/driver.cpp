@@ -424,7 +424,7 @@ int read_configuration(int argc, char **argv, bool planning, StartState *st, lon
     if (!planning) lock_gt_directory();
     cfg_read_only(planning);
     *cnf_size = cfg_file_size();
-    if (const std::string note = cfg_short_note(); !note.empty()) {
+    if (const std::string note = cfg_short_note(*cnf_size); !note.empty()) {
         if (planning) {
             std::printf("%s\n", note.c_str());
         } else {
