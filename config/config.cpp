@@ -236,15 +236,7 @@ long cfg_file_size() {
 }
 
 bool cfg_peek_mail_disk(char disk[2]) {
-    if (set_gtpath() != 0) return false;
-    const int fd = dos_open_read(dos_host_path(cfg_path()));
-    if (fd < 0) return false;
-    std::string bytes;
-    const int r = cnf_read_at(fd, offsetof(CRASH_CFG, MAIL_DISK), 2, &bytes);
-    dos_close(fd);
-    if (r != 0 || bytes.size() != 2) return false;
-    std::memcpy(disk, bytes.data(), 2);
-    return true;
+    return set_gtpath() == 0 && dos_peek(cfg_path(), offsetof(CRASH_CFG, MAIL_DISK), disk, 2);
 }
 
 std::string cfg_short_note() {

@@ -122,7 +122,12 @@ int dos_open_rw_create(const std::string &path); // handle, or -1 with errno
 // An existing regular file, read only (a directory, FIFO or device: EISDIR
 // or ENODEV at once, never waited on). Handle, or -1 with errno.
 int dos_open_read(const std::string &path);
-int dos_read(int fd, void *buf, unsigned n);        // bytes read (short at end)
+int dos_read(int fd, void *buf, unsigned n); // bytes read (short at end)
+// The `n` bytes at `at` of the file at DOS path `path`, for a look that
+// needs no handle; false when there are not that many. A path from "/"
+// spelled as the disk spells it is opened as it stands, without looking up
+// each name's case.
+bool dos_peek(const std::string &path, long at, void *buf, unsigned n);
 int dos_write(int fd, const void *buf, unsigned n); // bytes written, or -1
 long dos_lseek(int fd, long offset, int whence);
 int dos_close(int fd);

@@ -570,6 +570,20 @@ int dos_open_read(const std::string &path) {
     return open_regular(path, O_RDONLY);
 }
 
+bool dos_peek(const std::string &path, long at, void *buf, unsigned n) {
+    int fd = -1;
+    if (!path.empty() && path[0] == '/') {
+        std::string as_written = path;
+        std::replace(as_written.begin(), as_written.end(), '\\', '/');
+        fd = open(as_written.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) fd = dos_open_read(dos_host_path(path));
+    if (fd < 0) return false;
+    const bool whole = pread(fd, buf, n, at) == static_cast<ssize_t>(n);
+    close(fd);
+    return whole;
+}
+
 int dos_read(int fd, void *buf, unsigned n) {
     auto *p = static_cast<char *>(buf);
     unsigned got = 0;
