@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -272,4 +273,35 @@ TEST_F(DosFiles, ReopenedOwnFilesAndTrustedLinks) {
     EXPECT_EQ(dos_open_rw_create(t / "RUSHPOLL.CNF"), -1);
     EXPECT_FALSE(fs::exists(t / "NOFILE"));
     EXPECT_EQ(read_file(t / "VICTIM"), "theirs");
+}
+
+// A look at a few bytes: by the path as written, by DOS's rule where the
+// case differs, and nothing where the file is short or no file.
+TEST_F(DosFiles, PeekReadsTheBytesAtAPlace) {
+    std::filesystem::create_directories(t / "Gt/korvale");
+    write_file(t / "Gt/korvale/rushpoll.cnf", "0123456789");
+    ASSERT_EQ(mkfifo((t / "Gt/korvale/FIFO").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        long at;
+        unsigned n;
+        const char *want; // nullptr: false
+    };
+    const std::string base = t.path;
+    const Case cases[] = {
+        {base + "/Gt/korvale/rushpoll.cnf", 3, 2, "34"},
+        {base + "/GT/KORVALE\\RUSHPOLL.CNF", 8, 2, "89"},
+        {base + "/Gt\\korvale\\rushpoll.cnf", 0, 1, "0"},
+        {base + "/Gt/korvale/rushpoll.cnf", 9, 2, nullptr},
+        {base + "/Gt/korvale/none.cnf", 0, 1, nullptr},
+        {base + "/Gt/korvale", 0, 1, nullptr},
+        {base + "/Gt/korvale/FIFO", 0, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        char got[4] = {};
+        EXPECT_EQ(dos_peek(c.path, c.at, got, c.n), c.want != nullptr) << c.path;
+        if (c.want) {
+            EXPECT_EQ(std::string(got), c.want) << c.path;
+        }
+    }
 }
