@@ -111,9 +111,28 @@ int put_rel(char *to, int n, char final) {
     return k;
 }
 
+// Bytes of a move, built without the heap.
+struct Move {
+    char text[12];
+    int len = 0;
+    void put(const char *s, int n) {
+        std::memcpy(text + len, s, static_cast<size_t>(n));
+        len += n;
+    }
+    void rel(int n, char final) { len += put_rel(text + len, n, final); }
+    // `m` instead where it is shorter.
+    void take(const Move &m) {
+        if (m.len < len) *this = m;
+    }
+};
+
 // The bytes of the shortest move (all VT100) from the cursor at (row, col),
 // -1 when unknown, to (r, c): CUP, or a move up or down joined with CHA or a
-// move sideways; `to` holds 24 bytes at least.
+// move sideways; `to` holds 24 bytes at least. The output is not post-
+// processed, so LF only goes down, CR to the first column and BS one to the
+// left; they are used from a known place alone, as a cursor waiting to wrap
+// takes them differently from one emulator to another. LF never leaves the
+// last row of the page, where it would scroll, as it only goes towards r.
 int put_move(char *to, int row, int col, int r, int c) {
     char cup[16] = {'\033', '['};
     int cup_len = 2;
@@ -127,35 +146,44 @@ int put_move(char *to, int row, int col, int r, int c) {
         std::memcpy(to, cup, static_cast<size_t>(cup_len));
         return cup_len;
     }
-    char across[12];
-    int across_len = 0;
+    Move across;
     if (col != c) {
         // CHA with its default for the first column; else the count sideways.
-        char cha[12] = {'\033', '['};
-        int cha_len = 2;
-        if (c > 0) cha_len += put_num(cha + 2, c + 1);
-        cha[cha_len++] = 'G';
-        across_len = cha_len;
-        std::memcpy(across, cha, static_cast<size_t>(cha_len));
+        across.put("\033[", 2);
+        if (c > 0) across.len += put_num(across.text + across.len, c + 1);
+        across.put("G", 1);
+        Move cr;
+        cr.put("\r", 1);
+        if (c > 0) cr.rel(c, 'C');
+        across.take(cr);
         if (col >= 0) {
-            char rel[12];
-            const int rel_len = put_rel(rel, c > col ? c - col : col - c, c > col ? 'C' : 'D');
-            if (rel_len < across_len) {
-                across_len = rel_len;
-                std::memcpy(across, rel, static_cast<size_t>(rel_len));
+            Move rel;
+            rel.rel(c > col ? c - col : col - c, c > col ? 'C' : 'D');
+            across.take(rel);
+            if (c < col && col - c <= 3) {
+                Move bs;
+                bs.put("\b\b\b", col - c);
+                across.take(bs);
             }
         }
     }
-    char down[12];
-    const int down_len =
-        row == r ? 0 : put_rel(down, r > row ? r - row : row - r, r > row ? 'B' : 'A');
-    if (down_len + across_len >= cup_len) {
+    Move down;
+    if (row != r) {
+        down.rel(r > row ? r - row : row - r, r > row ? 'B' : 'A');
+        Move one;
+        if (r > row && r - row <= 3)
+            one.put("\n\n\n", r - row);
+        else if (r == row - 1)
+            one.put("\033M", 2);
+        if (one.len > 0) down.take(one);
+    }
+    if (down.len + across.len >= cup_len) {
         std::memcpy(to, cup, static_cast<size_t>(cup_len));
         return cup_len;
     }
-    std::memcpy(to, down, static_cast<size_t>(down_len));
-    std::memcpy(to + down_len, across, static_cast<size_t>(across_len));
-    return down_len + across_len;
+    std::memcpy(to, down.text, static_cast<size_t>(down.len));
+    std::memcpy(to + down.len, across.text, static_cast<size_t>(across.len));
+    return down.len + across.len;
 }
 
 void emit_move(std::string &out, int row, int col, int r, int c) {

@@ -46,12 +46,14 @@ FrameView view_of(const Page &p, bool mono = false, bool blinking = true) {
     return FrameView{p.bytes.data(), COLS, ROWS, mono, blinking, true, 0, 24, 6, 7};
 }
 
-// Every byte the writer sends is printable UTF-8 or part of an escape
-// sequence: no raw control byte whatever video memory holds.
+// Every byte the writer sends is printable UTF-8, part of an escape
+// sequence or one of the moves CR, LF and BS: no other control byte
+// whatever video memory holds.
 void expect_no_control_bytes(const std::string &out) {
     for (size_t i = 0; i < out.size(); ++i) {
         const uint8_t b = static_cast<uint8_t>(out[i]);
-        ASSERT_TRUE(b >= 0x20 || b == 0x1B) << "control byte " << int(b) << " at " << i;
+        ASSERT_TRUE(b >= 0x20 || b == 0x1B || b == '\r' || b == '\n' || b == '\b')
+            << "control byte " << int(b) << " at " << i;
         ASSERT_NE(b, 0x7F) << "DEL at " << i;
     }
 }
@@ -151,23 +153,32 @@ TEST(Writer, OnlyChangedCellsAreSent) {
 }
 
 TEST(Writer, CursorMovesAreTheShortest) {
-    // Two cells far apart, then the cursor: CUP, or a move up or down with
-    // CHA or a move sideways, whichever is shorter; a count of 1 left out.
+    // Two cells far apart, then the cursor: CUP, or a move up or down (LF,
+    // RI among them) with CHA, CR or a move sideways (BS among them),
+    // whichever is shorter; a count of 1 left out. From a cursor waiting to
+    // wrap, only CUP.
     struct Case {
         int a_row, a_col, b_row, b_col, cursor_row, cursor_col;
         const char *want;
     };
     const Case cases[] = {
-        {5, 2, 5, 70, 24, 0, "\033[6;3HA\033[71GB\033[25H"},           // CHA over a tie
-        {12, 40, 13, 38, 24, 0, "\033[13;41HA\033[B\033[3DB\033[25H"}, // down and left
-        {5, 40, 6, 38, 24, 0, "\033[6;41HA\033[7;39HB\033[25H"},       // CUP over a tie
-        {5, 40, 6, 41, 24, 0, "\033[6;41HA\033[BB\033[25H"},           // straight down
-        {5, 40, 8, 0, 24, 0, "\033[6;41HA\033[9HB\033[25H"},           // CUP to a row start
-        {12, 40, 13, 45, 24, 0, "\033[13;41HA\033[B\033[4CB\033[25H"}, // down and right
-        {12, 40, 20, 40, 24, 0, "\033[13;41HA\033[8B\033[DB\033[25H"},
-        {12, 40, 13, 45, 12, 46, "\033[6DA\033[B\033[4CB\033[A"},    // from the cursor, back up
-        {12, 40, 13, 45, 13, 0, "\033[13;41HA\033[B\033[4CB\033[G"}, // CHA to column 1
-        {0, 5, 0, 60, 0, 0, "\033[6GA\033[61GB\033[H"},
+        {5, 2, 5, 70, 24, 0, "\033[6;3HA\033[71GB\033[25H"}, // CHA over a tie
+        {12, 40, 13, 38, 24, 0, "\033[13;41HA\n\b\b\bB\033[25H"},
+        {5, 40, 6, 37, 24, 0, "\033[6;41HA\n\033[4DB\033[25H"}, // BS up to three
+        {5, 40, 6, 41, 24, 0, "\033[6;41HA\nB\033[25H"},        // straight down
+        {5, 40, 7, 41, 24, 0, "\033[6;41HA\n\nB\033[25H"},
+        {5, 40, 8, 41, 24, 0, "\033[6;41HA\n\n\nB\033[25H"},
+        {5, 40, 9, 41, 24, 0, "\033[6;41HA\033[4BB\033[25H"}, // CSI over a tie
+        {5, 40, 7, 0, 24, 0, "\033[6;41HA\n\n\rB\033[25H"},
+        {5, 40, 9, 0, 24, 0, "\033[6;41HA\033[10HB\033[25H"}, // CUP to a row start
+        {12, 40, 13, 45, 24, 0, "\033[13;41HA\n\033[4CB\033[25H"},
+        {12, 40, 20, 40, 24, 0, "\033[13;41HA\033[8B\bB\033[25H"},
+        {12, 40, 13, 45, 12, 46, "\033[6DA\n\033[4CB\033M"}, // from the cursor, back up
+        {12, 40, 13, 45, 13, 0, "\033M\033[41GA\n\033[4CB\r"},
+        {0, 5, 0, 60, 0, 0, "\033[6GA\033[61GB\r"},
+        {22, 40, 23, 40, 24, 41, "\033[2A\bA\n\bB\n"},           // LF onto the last row
+        {3, 79, 4, 40, 24, 0, "\033[4;80HA\033[5;41HB\033[25H"}, // waiting to wrap
+        {3, 5, 24, 79, 24, 0, "\033[4;6HA\033[25;80HB\033[25H"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
