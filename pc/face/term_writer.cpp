@@ -697,6 +697,30 @@ bool put_off(const Frame &f, int r, int c, size_t i) {
     return later < there_and_back;
 }
 
+// The glyph of changed cell `i` at (r, c), and with `repeat` the run of it
+// that follows; `c` is then the last cell drawn.
+void draw_cell(Frame &f, int r, int &c, size_t i, bool repeat) {
+    TermShown &s = f.s;
+    const CellOut &o = out_at(f, i);
+    reach(f, r, c, i);
+    pen_for(f, o, i);
+    if (f.caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
+        f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
+        s.acs = o.acs ? 1 : 0;
+    }
+    f.out.append(o.glyph, o.len);
+    s.cells[i] = cells_of(f)[i];
+    if (repeat) repeat_run(f, r, c, i);
+    s.wrap_row = -1;
+    if (c + 1 < f.v.cols) {
+        s.col = c + 1;
+    } else {
+        // After the last column the terminal waits to wrap.
+        s.row = s.col = -1;
+        s.wrap_row = r;
+    }
+}
+
 // The changed cells in page order; with `late`, runs in another pen may
 // be put off until a pass without it.
 void draw_changes(Frame &f, bool late) {
@@ -716,25 +740,56 @@ void draw_changes(Frame &f, bool late) {
                     ++c;
                 continue;
             }
-            reach(f, r, c, i);
-            pen_for(f, o, i);
-            if (f.caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
-                f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
-                s.acs = o.acs ? 1 : 0;
-            }
-            f.out.append(o.glyph, o.len);
-            s.cells[i] = cells_of(f)[i];
-            repeat_run(f, r, c, i);
-            s.wrap_row = -1;
-            if (c + 1 < f.v.cols) {
-                s.col = c + 1;
-            } else {
-                // After the last column the terminal waits to wrap.
-                s.row = s.col = -1;
-                s.wrap_row = r;
-            }
+            draw_cell(f, r, c, i, true);
         }
     }
+}
+
+// Whether changed cell `i` at (r, c) is a glyph that the glyphs joined to
+// it in its row (by changed cells) do not share a pen with: the side of a
+// box, whose rows would change pens for it twice.
+bool stands_apart(const Frame &f, int r, int c, size_t i) {
+    const CellOut &o = out_at(f, i);
+    if (!changed(f, i) || o.space) return false;
+    for (const int step : {-1, 1}) {
+        for (int k = c + step; k >= 0 && k < f.v.cols; k += step) {
+            const size_t j = index_of(f, r, k);
+            if (!changed(f, j)) break;
+            if (out_at(f, j).space) continue;
+            if (out_at(f, j).pen == o.pen) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// The glyphs that stand apart in runs of three rows or more down one
+// column, drawn column by column: a cell below the last costs an LF and a
+// BS. False when there are none.
+bool draw_columns(Frame &f) {
+    bool any = false;
+    for (int c = 0; c < f.v.cols; ++c) {
+        for (int r = 0; r < f.v.rows;) {
+            const size_t i = index_of(f, r, c);
+            if (!stands_apart(f, r, c, i)) {
+                ++r;
+                continue;
+            }
+            int end = r + 1;
+            while (end < f.v.rows && stands_apart(f, end, c, index_of(f, end, c)) &&
+                   out_at(f, index_of(f, end, c)).pen == out_at(f, i).pen)
+                ++end;
+            if (end - r >= 3) {
+                any = true;
+                for (int k = r; k < end; ++k) {
+                    int col = c;
+                    draw_cell(f, k, col, index_of(f, k, c), false);
+                }
+            }
+            r = end;
+        }
+    }
+    return any;
 }
 
 // What the changes leave of the terminal's state besides its cells.
@@ -755,30 +810,42 @@ void set_drawn_state(TermShown &s, const DrawnState &d) {
     s.wrap_row = d.wrap_row;
 }
 
-// The changes in page order, and again with runs put off for a second
-// pass: the shorter of the two is sent.
+// The changes in page order; again with runs put off for a second pass;
+// and again with the sides of boxes drawn first, down their columns: the
+// shortest of them is sent.
 void draw_cheapest(Frame &f) {
     TermShown &s = f.s;
     WriterScratch &w = s.scratch;
     const DrawnState start = drawn_state(s);
     w.start_cells.assign(s.cells.begin(), s.cells.end());
-    count_changes(f);
-    w.other.clear();
-    Frame one{s, f.caps, f.v, w.other, f.n, f.cursor_at, f.tail};
-    draw_changes(one, false);
-    const DrawnState after_one = drawn_state(s);
-    w.other_cells.swap(s.cells);
-    s.cells.assign(w.start_cells.begin(), w.start_cells.end());
-    set_drawn_state(s, start);
-    const size_t from = f.out.size();
-    draw_changes(f, true);
-    count_changes(f);
-    if (w.before[f.n] > 0) draw_changes(f, false);
-    if (f.out.size() - from <= w.other.size()) return;
-    f.out.resize(from);
+    DrawnState best{};
+    bool have = false;
+    for (int way = 0; way < 3; ++way) {
+        if (have) {
+            s.cells.assign(w.start_cells.begin(), w.start_cells.end());
+            set_drawn_state(s, start);
+        }
+        w.trial.clear();
+        Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
+        count_changes(t);
+        if (way == 2 && !draw_columns(t)) continue;
+        if (way == 1) {
+            draw_changes(t, false);
+        } else {
+            draw_changes(t, true);
+            count_changes(t);
+            if (w.before[f.n] > 0) draw_changes(t, false);
+        }
+        // Ties go to the earlier way.
+        if (have && w.trial.size() >= w.other.size()) continue;
+        w.other.swap(w.trial);
+        w.other_cells.assign(s.cells.begin(), s.cells.end());
+        best = drawn_state(s);
+        have = true;
+    }
     f.out += w.other;
     s.cells.swap(w.other_cells);
-    set_drawn_state(s, after_one);
+    set_drawn_state(s, best);
 }
 
 void place_cursor(Frame &f) {

@@ -503,6 +503,31 @@ TEST(Writer, BlanksShareAPenButNotUnderTheCursor) {
     EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
 }
 
+TEST(Writer, SidesOfABoxGoDownTheirColumns) {
+    // A box whose sides are in another pen than its text: each side drawn
+    // down its column (LF and BS from cell to cell) spares every row two
+    // pen changes.
+    for (bool colors16 : {true, false}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        Page p;
+        p.fill(0x1E20);
+        rig.frame(view_of(p));
+        for (int r = 4; r < 14; ++r) {
+            for (int c = 20; c < 60; ++c)
+                p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
+            p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
+            p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
+        }
+        for (int r = 5; r < 13; ++r)
+            p.text(23, r, 0x4E, "Text In Yellow Between The Sides");
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_NE(rig.last.find("\xE2\x95\x91\n\b\xE2\x95\x91"), std::string::npos) << rig.last;
+        EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
+    }
+}
+
 TEST(Writer, LineDrawingAndAsciiCharsets) {
     const Page p = boxed_page();
     struct Case {
