@@ -675,26 +675,28 @@ void repeat_run(Frame &f, int r, int &c, size_t i) {
 // Whether the run from cell `i` at (r, c) in another pen than the one in
 // use is better left for later: where the row goes on in the pen in use,
 // moving past the run and coming back for it in a later pass costs less
-// than changing the pen there and back.
-bool put_off(const Frame &f, int r, int c, size_t i) {
+// than changing the pen there and back. The run goes on over blanks that
+// either pen shows, up to its last cell that the pen in use does not. The
+// end of the run when it is put off, else 0.
+size_t put_off(const Frame &f, int r, int c, size_t i) {
     const TermShown &s = f.s;
     const CellOut &o = out_at(f, i);
     if (!s.pen_known || s.row != r || s.col != c || f.caps.charset == Charset::acs ||
         fits(o, s.pen, i == f.cursor_at))
-        return false;
+        return 0;
     const size_t row_end = index_of(f, r + 1, 0);
-    size_t j = i;
-    while (j < row_end && changed(f, j) && fits(out_at(f, j), o.pen, j == f.cursor_at) &&
-           !fits(out_at(f, j), s.pen, j == f.cursor_at))
-        ++j;
+    size_t j = i, last = i;
+    for (; j < row_end && changed(f, j) && fits(out_at(f, j), o.pen, j == f.cursor_at); ++j)
+        if (!fits(out_at(f, j), s.pen, j == f.cursor_at)) last = j;
+    j = last + 1;
     // Short runs only (a shadow, a gap in a field): a long one is a row of
     // its own that the next pass would move to and change pens for again.
     if (j == row_end || j - i > 12 || !changed(f, j) ||
         !fits(out_at(f, j), s.pen, j == f.cursor_at))
-        return false;
+        return 0;
     const int there_and_back = sgr_len(&s.pen, o.pen) + sgr_len(&o.pen, s.pen);
     const int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
-    return later < there_and_back;
+    return later < there_and_back ? j : 0;
 }
 
 // The glyph of changed cell `i` at (r, c), and with `repeat` the run of it
@@ -724,7 +726,6 @@ void draw_cell(Frame &f, int r, int &c, size_t i, bool repeat) {
 // The changed cells in page order; with `late`, runs in another pen may
 // be put off until a pass without it.
 void draw_changes(Frame &f, bool late) {
-    TermShown &s = f.s;
     bool done = false;
     for (int r = 0; r < f.v.rows && !done; ++r) {
         for (int c = 0; c < f.v.cols && !done; ++c) {
@@ -732,12 +733,8 @@ void draw_changes(Frame &f, bool late) {
             if (!changed(f, i)) continue;
             const CellOut &o = out_at(f, i);
             if (o.blank && erase_run(f, r, c, done)) continue;
-            if (late && put_off(f, r, c, i)) {
-                for (size_t k = i + 1; c + 1 < f.v.cols && changed(f, k) &&
-                                       fits(out_at(f, k), o.pen, k == f.cursor_at) &&
-                                       !fits(out_at(f, k), s.pen, k == f.cursor_at);
-                     ++k)
-                    ++c;
+            if (const size_t end = late ? put_off(f, r, c, i) : 0; end > 0) {
+                c += static_cast<int>(end - i) - 1;
                 continue;
             }
             draw_cell(f, r, c, i, true);

@@ -528,6 +528,24 @@ TEST(Writer, SidesOfABoxGoDownTheirColumns) {
     }
 }
 
+TEST(Writer, ARunPutOffGoesOnOverBlanksEitherPenShows) {
+    // Words in black among bold white on blue, row under row: the words
+    // and the blanks between them are one run for the later pass, which
+    // changes pens once for all the rows instead of twice in each.
+    Rig rig(false);
+    Page p;
+    p.fill(0x1720);
+    rig.frame(view_of(p));
+    for (int r = 5; r < 9; ++r) {
+        for (int c = 10; c < 70; ++c)
+            p.put(c, r, 0x1FCD);
+        p.text(30, r, 0x10, "Page 1 of 2");
+    }
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
+    EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
+}
+
 TEST(Writer, LineDrawingAndAsciiCharsets) {
     const Page p = boxed_page();
     struct Case {
