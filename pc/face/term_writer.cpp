@@ -676,9 +676,12 @@ void repeat_run(Frame &f, int r, int &c, size_t i) {
 // use is better left for later: where the row goes on in the pen in use,
 // moving past the run and coming back for it in a later pass costs less
 // than changing the pen there and back. The run goes on over blanks that
-// either pen shows, up to its last cell that the pen in use does not. The
-// end of the run when it is put off, else 0.
-size_t put_off(const Frame &f, int r, int c, size_t i) {
+// either pen shows, up to its last cell that the pen in use does not. With
+// `alone`, the later pass is taken to change pens for a run of its own (a
+// word in its own colour) too, where a run beside one in its pen in the
+// row above or below (a shadow) shares the change with it. The end of the
+// run when it is put off, else 0.
+size_t put_off(const Frame &f, int r, int c, size_t i, bool alone) {
     const TermShown &s = f.s;
     const CellOut &o = out_at(f, i);
     if (!s.pen_known || s.row != r || s.col != c || f.caps.charset == Charset::acs ||
@@ -695,7 +698,11 @@ size_t put_off(const Frame &f, int r, int c, size_t i) {
         !fits(out_at(f, j), s.pen, j == f.cursor_at))
         return 0;
     const int there_and_back = sgr_len(&s.pen, o.pen) + sgr_len(&o.pen, s.pen);
-    const int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
+    int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
+    const size_t cols = static_cast<size_t>(f.v.cols);
+    const auto beside = [&](size_t k) { return changed(f, k) && out_at(f, k).pen == o.pen; };
+    if (alone && !(r + 1 < f.v.rows && beside(i + cols)) && !(r > 0 && beside(i - cols)))
+        later += sgr_len(&s.pen, o.pen);
     return later < there_and_back ? j : 0;
 }
 
@@ -723,9 +730,12 @@ void draw_cell(Frame &f, int r, int &c, size_t i, bool repeat) {
     }
 }
 
-// The changed cells in page order; with `late`, runs in another pen may
-// be put off until a pass without it.
-void draw_changes(Frame &f, bool late) {
+// How a pass draws the changes: in page order, or putting runs in another
+// pen off until a later pass, where a run of its own pays for its pen there
+// or not.
+enum class Pass { all, put_off, put_off_alone };
+
+void draw_changes(Frame &f, Pass pass) {
     bool done = false;
     for (int r = 0; r < f.v.rows && !done; ++r) {
         for (int c = 0; c < f.v.cols && !done; ++c) {
@@ -733,7 +743,9 @@ void draw_changes(Frame &f, bool late) {
             if (!changed(f, i)) continue;
             const CellOut &o = out_at(f, i);
             if (o.blank && erase_run(f, r, c, done)) continue;
-            if (const size_t end = late ? put_off(f, r, c, i) : 0; end > 0) {
+            if (const size_t end =
+                    pass == Pass::all ? 0 : put_off(f, r, c, i, pass == Pass::put_off_alone);
+                end > 0) {
                 c += static_cast<int>(end - i) - 1;
                 continue;
             }
@@ -807,17 +819,26 @@ void set_drawn_state(TermShown &s, const DrawnState &d) {
     s.wrap_row = d.wrap_row;
 }
 
-// The changes in page order; again with runs put off for a second pass;
-// and again with the sides of boxes drawn first, down their columns: the
-// shortest of them is sent.
+// The changes drawn in several ways: in page order, with runs put off for
+// a second pass (the pens of runs alone counted or not), with the sides of
+// boxes drawn first down their columns; the shortest is sent.
 void draw_cheapest(Frame &f) {
     TermShown &s = f.s;
     WriterScratch &w = s.scratch;
+    struct Way {
+        bool columns;
+        Pass pass;
+    };
+    static constexpr Way ways[] = {{false, Pass::put_off},
+                                   {false, Pass::all},
+                                   {true, Pass::put_off},
+                                   {false, Pass::put_off_alone},
+                                   {true, Pass::put_off_alone}};
     const DrawnState start = drawn_state(s);
     w.start_cells.assign(s.cells.begin(), s.cells.end());
     DrawnState best{};
     bool have = false;
-    for (int way = 0; way < 3; ++way) {
+    for (const Way &way : ways) {
         if (have) {
             s.cells.assign(w.start_cells.begin(), w.start_cells.end());
             set_drawn_state(s, start);
@@ -825,13 +846,11 @@ void draw_cheapest(Frame &f) {
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
         count_changes(t);
-        if (way == 2 && !draw_columns(t)) continue;
-        if (way == 1) {
-            draw_changes(t, false);
-        } else {
-            draw_changes(t, true);
+        if (way.columns && !draw_columns(t)) continue;
+        draw_changes(t, way.pass);
+        if (way.pass != Pass::all) {
             count_changes(t);
-            if (w.before[f.n] > 0) draw_changes(t, false);
+            if (w.before[f.n] > 0) draw_changes(t, Pass::all);
         }
         // Ties go to the earlier way.
         if (have && w.trial.size() >= w.other.size()) continue;
