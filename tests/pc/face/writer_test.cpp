@@ -546,6 +546,31 @@ TEST(Writer, ARunPutOffGoesOnOverBlanksEitherPenShows) {
     EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
 }
 
+TEST(Writer, AWordInAPenOfItsOwnStaysInItsRow) {
+    // The box's title in black on its white frame, a shadow down its right:
+    // the shadow is drawn in a later pass, but the title, which a later
+    // pass would change pens for on its own, stays in its row.
+    Rig rig(false);
+    Page p;
+    p.fill(0x1E20);
+    rig.frame(view_of(p));
+    for (int r = 4; r < 14; ++r) {
+        for (int c = 20; c < 60; ++c)
+            p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
+        p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
+        p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
+        p.put(60, r, 0x10DB);
+        p.put(61, r, 0x1EC4);
+    }
+    p.text(22, 4, 0x40, "Page 1 of 2");
+    for (int r = 5; r < 13; ++r)
+        p.text(23, r, 0x4E, "Text In Yellow Between The Sides");
+    p.text(30, 9, 0x5F, "MAGENTA");
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
+    EXPECT_NE(rig.last.find("\033[22;30mPage 1 of 2\033[1;37m"), std::string::npos) << rig.last;
+}
+
 TEST(Writer, LineDrawingAndAsciiCharsets) {
     const Page p = boxed_page();
     struct Case {
