@@ -2,6 +2,7 @@
 
 #include "pc/machine/cp437.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -540,11 +541,13 @@ void pen_for(Frame &f, const CellOut &o, size_t i) {
         set_pen(f, o.pen);
         return;
     }
-    const size_t row_end = (i / static_cast<size_t>(f.v.cols) + 1) * static_cast<size_t>(f.v.cols);
+    // The next glyph to draw may be in the next row: the pen goes across.
+    const size_t cols = static_cast<size_t>(f.v.cols);
+    const size_t limit = std::min(f.n, (i / cols + 2) * cols);
     size_t k = i + 1;
-    while (k < row_end && changed(f, k) && out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)
+    while (k < limit && (!changed(f, k) || (out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)))
         ++k;
-    const bool ahead = k < row_end && changed(f, k) && !out_at(f, k).space;
+    const bool ahead = k < limit && !out_at(f, k).space;
     const TermPen *next = ahead ? &out_at(f, k).pen : nullptr;
     TermPen near = s.pen;
     near.bg = o.pen.bg;

@@ -571,6 +571,22 @@ TEST(Writer, AWordInAPenOfItsOwnStaysInItsRow) {
     EXPECT_NE(rig.last.find("\033[22;30mPage 1 of 2\033[1;37m"), std::string::npos) << rig.last;
 }
 
+TEST(Writer, BlanksAtARowEndTakeThePenOfTheNextRowsGlyph) {
+    // Blanks in red from one row into the next, then yellow text: the
+    // blanks are drawn in the text's pen, one change instead of two.
+    Rig rig;
+    Page p;
+    p.fill(0x1E20);
+    rig.frame(view_of(p));
+    p.text(74, 5, 0x6F, "AB");
+    p.text(76, 5, 0x4F, "    ");
+    p.text(0, 6, 0x4F, "  ");
+    p.text(2, 6, 0x4E, "Yellow");
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+    EXPECT_EQ(csi_count(rig.last, 'm'), 2) << rig.last;
+}
+
 TEST(Writer, LineDrawingAndAsciiCharsets) {
     const Page p = boxed_page();
     struct Case {
