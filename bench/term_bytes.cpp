@@ -4,7 +4,9 @@
 // TYPES (or TERM_BYTES_TERM alone), TERM_BYTES_RUNS times (default 5);
 // each key's output is read back by libvterm, whose screen before and after
 // tells the cells that changed. Full-screen changes have their ratio, one-cell changes
-// the bytes beyond the cell's own; medians of several sessions.
+// the bytes beyond the cell's own; medians of several sessions. The E-Z box
+// opens in frames that are each shown: a second figure for it counts the
+// cells each frame changed, read back frame by frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +124,38 @@ struct Session {
         vterm_input_write(vt, got.data(), got.size());
         return got;
     }
+    // As read_quiet, but each burst of output that a pause of more than
+    // `pause` ms ends is a frame of its own: the screen after each frame is
+    // kept in `frames`.
+    std::string read_frames(int pause, int quiet, int limit,
+                            std::vector<std::vector<Cell>> &frames) {
+        std::string got;
+        size_t fed = 0;
+        long last = now_ms();
+        const long end = last + limit;
+        while (now_ms() < end) {
+            pollfd pf{master, POLLIN, 0};
+            if (poll(&pf, 1, pause) <= 0) {
+                if (fed < got.size()) {
+                    vterm_input_write(vt, got.data() + fed, got.size() - fed);
+                    fed = got.size();
+                    frames.push_back(cells());
+                }
+                if (now_ms() - last >= quiet) break;
+                continue;
+            }
+            char buf[8192];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+            last = now_ms();
+        }
+        if (fed < got.size()) {
+            vterm_input_write(vt, got.data() + fed, got.size() - fed);
+            frames.push_back(cells());
+        }
+        return got;
+    }
     void type(const char *keys) {
         if (write(master, keys, std::strlen(keys)) < 0) std::perror("write");
     }
@@ -133,21 +167,44 @@ struct Change {
     long sent = 0, cells = 0, utf8 = 0;
 };
 
+// Cells that differ between two screens, and their UTF-8 bytes.
+void count_changed(const std::vector<Cell> &before, const std::vector<Cell> &after, Change &c) {
+    for (size_t i = 0; i < after.size(); ++i)
+        if (!same(before[i], after[i])) {
+            ++c.cells;
+            c.utf8 += utf8_len(after[i].ch);
+        }
+}
+
 // One screen change: the keys, the output they bring, the cells changed.
 Change step(Session &s, const char *keys, int quiet = 250, const char *until = nullptr) {
     const std::vector<Cell> before = s.cells();
     if (keys) s.type(keys);
     const std::string out = s.read_quiet(quiet, 8000, until);
     last_out = out;
-    const std::vector<Cell> after = s.cells();
     Change c;
     c.sent = static_cast<long>(out.size());
-    for (size_t i = 0; i < after.size(); ++i)
-        if (!same(before[i], after[i])) {
-            ++c.cells;
-            c.utf8 += utf8_len(after[i].ch);
-        }
+    count_changed(before, s.cells(), c);
     return c;
+}
+
+// A change shown in several frames (an animation): as step() against the
+// first and last screens in `whole`, and in `each` against the cells each
+// frame changed, summed over the frames.
+void animated_step(Session &s, const char *keys, int quiet, Change &whole, Change &each) {
+    const std::vector<Cell> before = s.cells();
+    s.type(keys);
+    std::vector<std::vector<Cell>> frames;
+    const std::string out = s.read_frames(20, quiet, 8000, frames);
+    last_out = out;
+    whole = each = Change{};
+    whole.sent = each.sent = static_cast<long>(out.size());
+    count_changed(before, s.cells(), whole);
+    const std::vector<Cell> *prev = &before;
+    for (const std::vector<Cell> &f : frames) {
+        count_changed(*prev, f, each);
+        prev = &f;
+    }
 }
 
 std::map<std::string, std::vector<Change>> results;
@@ -193,7 +250,11 @@ void ez_box_session(const std::string &board) {
     std::filesystem::remove(board + "/GT/ROUTING.BBS");
     Session s(board, term, {});
     s.read_quiet(300, 8000, "Current Config");
-    keep("E-Z box open", step(s, "\033c", 600));
+    Change whole, each;
+    animated_step(s, "\033c", 600, whole, each);
+    keep("E-Z box open", whole);
+    // Its four frames are each shown: the cells each one changed.
+    keep("E-Z box open, cells of each frame", each);
     keep("E-Z box close", step(s, "x", 400));
     s.type("\033x");
     s.read_quiet(300, 3000);

@@ -2,6 +2,7 @@
 
 #include "pc/machine/cp437.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -111,9 +112,28 @@ int put_rel(char *to, int n, char final) {
     return k;
 }
 
+// Bytes of a move, built without the heap.
+struct Move {
+    char text[12];
+    int len = 0;
+    void put(const char *s, int n) {
+        std::memcpy(text + len, s, static_cast<size_t>(n));
+        len += n;
+    }
+    void rel(int n, char final) { len += put_rel(text + len, n, final); }
+    // `m` instead where it is shorter.
+    void take(const Move &m) {
+        if (m.len < len) *this = m;
+    }
+};
+
 // The bytes of the shortest move (all VT100) from the cursor at (row, col),
 // -1 when unknown, to (r, c): CUP, or a move up or down joined with CHA or a
-// move sideways; `to` holds 24 bytes at least.
+// move sideways; `to` holds 24 bytes at least. The output is not post-
+// processed, so LF only goes down, CR to the first column and BS one to the
+// left; they are used from a known place alone, as a cursor waiting to wrap
+// takes them differently from one emulator to another. LF never leaves the
+// last row of the page, where it would scroll, as it only goes towards r.
 int put_move(char *to, int row, int col, int r, int c) {
     char cup[16] = {'\033', '['};
     int cup_len = 2;
@@ -127,35 +147,44 @@ int put_move(char *to, int row, int col, int r, int c) {
         std::memcpy(to, cup, static_cast<size_t>(cup_len));
         return cup_len;
     }
-    char across[12];
-    int across_len = 0;
+    Move across;
     if (col != c) {
         // CHA with its default for the first column; else the count sideways.
-        char cha[12] = {'\033', '['};
-        int cha_len = 2;
-        if (c > 0) cha_len += put_num(cha + 2, c + 1);
-        cha[cha_len++] = 'G';
-        across_len = cha_len;
-        std::memcpy(across, cha, static_cast<size_t>(cha_len));
+        across.put("\033[", 2);
+        if (c > 0) across.len += put_num(across.text + across.len, c + 1);
+        across.put("G", 1);
+        Move cr;
+        cr.put("\r", 1);
+        if (c > 0) cr.rel(c, 'C');
+        across.take(cr);
         if (col >= 0) {
-            char rel[12];
-            const int rel_len = put_rel(rel, c > col ? c - col : col - c, c > col ? 'C' : 'D');
-            if (rel_len < across_len) {
-                across_len = rel_len;
-                std::memcpy(across, rel, static_cast<size_t>(rel_len));
+            Move rel;
+            rel.rel(c > col ? c - col : col - c, c > col ? 'C' : 'D');
+            across.take(rel);
+            if (c < col && col - c <= 3) {
+                Move bs;
+                bs.put("\b\b\b", col - c);
+                across.take(bs);
             }
         }
     }
-    char down[12];
-    const int down_len =
-        row == r ? 0 : put_rel(down, r > row ? r - row : row - r, r > row ? 'B' : 'A');
-    if (down_len + across_len >= cup_len) {
+    Move down;
+    if (row != r) {
+        down.rel(r > row ? r - row : row - r, r > row ? 'B' : 'A');
+        Move one;
+        if (r > row && r - row <= 3)
+            one.put("\n\n\n", r - row);
+        else if (r == row - 1)
+            one.put("\033M", 2);
+        if (one.len > 0) down.take(one);
+    }
+    if (down.len + across.len >= cup_len) {
         std::memcpy(to, cup, static_cast<size_t>(cup_len));
         return cup_len;
     }
-    std::memcpy(to, down, static_cast<size_t>(down_len));
-    std::memcpy(to + down_len, across, static_cast<size_t>(across_len));
-    return down_len + across_len;
+    std::memcpy(to, down.text, static_cast<size_t>(down.len));
+    std::memcpy(to + down.len, across.text, static_cast<size_t>(across.len));
+    return down.len + across.len;
 }
 
 void emit_move(std::string &out, int row, int col, int r, int c) {
@@ -512,11 +541,13 @@ void pen_for(Frame &f, const CellOut &o, size_t i) {
         set_pen(f, o.pen);
         return;
     }
-    const size_t row_end = (i / static_cast<size_t>(f.v.cols) + 1) * static_cast<size_t>(f.v.cols);
+    // The next glyph to draw may be in the next row: the pen goes across.
+    const size_t cols = static_cast<size_t>(f.v.cols);
+    const size_t limit = std::min(f.n, (i / cols + 2) * cols);
     size_t k = i + 1;
-    while (k < row_end && changed(f, k) && out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)
+    while (k < limit && (!changed(f, k) || (out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)))
         ++k;
-    const bool ahead = k < row_end && changed(f, k) && !out_at(f, k).space;
+    const bool ahead = k < limit && !out_at(f, k).space;
     const TermPen *next = ahead ? &out_at(f, k).pen : nullptr;
     TermPen near = s.pen;
     near.bg = o.pen.bg;
@@ -647,32 +678,67 @@ void repeat_run(Frame &f, int r, int &c, size_t i) {
 // Whether the run from cell `i` at (r, c) in another pen than the one in
 // use is better left for later: where the row goes on in the pen in use,
 // moving past the run and coming back for it in a later pass costs less
-// than changing the pen there and back.
-bool put_off(const Frame &f, int r, int c, size_t i) {
+// than changing the pen there and back. The run goes on over blanks that
+// either pen shows, up to its last cell that the pen in use does not. With
+// `alone`, the later pass is taken to change pens for a run of its own (a
+// word in its own colour) too, where a run beside one in its pen in the
+// row above or below (a shadow) shares the change with it. The end of the
+// run when it is put off, else 0.
+size_t put_off(const Frame &f, int r, int c, size_t i, bool alone) {
     const TermShown &s = f.s;
     const CellOut &o = out_at(f, i);
     if (!s.pen_known || s.row != r || s.col != c || f.caps.charset == Charset::acs ||
         fits(o, s.pen, i == f.cursor_at))
-        return false;
+        return 0;
     const size_t row_end = index_of(f, r + 1, 0);
-    size_t j = i;
-    while (j < row_end && changed(f, j) && fits(out_at(f, j), o.pen, j == f.cursor_at) &&
-           !fits(out_at(f, j), s.pen, j == f.cursor_at))
-        ++j;
+    size_t j = i, last = i;
+    for (; j < row_end && changed(f, j) && fits(out_at(f, j), o.pen, j == f.cursor_at); ++j)
+        if (!fits(out_at(f, j), s.pen, j == f.cursor_at)) last = j;
+    j = last + 1;
     // Short runs only (a shadow, a gap in a field): a long one is a row of
     // its own that the next pass would move to and change pens for again.
     if (j == row_end || j - i > 12 || !changed(f, j) ||
         !fits(out_at(f, j), s.pen, j == f.cursor_at))
-        return false;
+        return 0;
     const int there_and_back = sgr_len(&s.pen, o.pen) + sgr_len(&o.pen, s.pen);
-    const int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
-    return later < there_and_back;
+    int later = move_len(r, c, r, c + static_cast<int>(j - i)) + move_len(-1, -1, r, c);
+    const size_t cols = static_cast<size_t>(f.v.cols);
+    const auto beside = [&](size_t k) { return changed(f, k) && out_at(f, k).pen == o.pen; };
+    if (alone && !(r + 1 < f.v.rows && beside(i + cols)) && !(r > 0 && beside(i - cols)))
+        later += sgr_len(&s.pen, o.pen);
+    return later < there_and_back ? j : 0;
 }
 
-// The changed cells in page order; with `late`, runs in another pen may
-// be put off until a pass without it.
-void draw_changes(Frame &f, bool late) {
+// The glyph of changed cell `i` at (r, c), and with `repeat` the run of it
+// that follows; `c` is then the last cell drawn.
+void draw_cell(Frame &f, int r, int &c, size_t i, bool repeat) {
     TermShown &s = f.s;
+    const CellOut &o = out_at(f, i);
+    reach(f, r, c, i);
+    pen_for(f, o, i);
+    if (f.caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
+        f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
+        s.acs = o.acs ? 1 : 0;
+    }
+    f.out.append(o.glyph, o.len);
+    s.cells[i] = cells_of(f)[i];
+    if (repeat) repeat_run(f, r, c, i);
+    s.wrap_row = -1;
+    if (c + 1 < f.v.cols) {
+        s.col = c + 1;
+    } else {
+        // After the last column the terminal waits to wrap.
+        s.row = s.col = -1;
+        s.wrap_row = r;
+    }
+}
+
+// How a pass draws the changes: in page order, or putting runs in another
+// pen off until a later pass, where a run of its own pays for its pen there
+// or not.
+enum class Pass { all, put_off, put_off_alone };
+
+void draw_changes(Frame &f, Pass pass) {
     bool done = false;
     for (int r = 0; r < f.v.rows && !done; ++r) {
         for (int c = 0; c < f.v.cols && !done; ++c) {
@@ -680,33 +746,62 @@ void draw_changes(Frame &f, bool late) {
             if (!changed(f, i)) continue;
             const CellOut &o = out_at(f, i);
             if (o.blank && erase_run(f, r, c, done)) continue;
-            if (late && put_off(f, r, c, i)) {
-                for (size_t k = i + 1; c + 1 < f.v.cols && changed(f, k) &&
-                                       fits(out_at(f, k), o.pen, k == f.cursor_at) &&
-                                       !fits(out_at(f, k), s.pen, k == f.cursor_at);
-                     ++k)
-                    ++c;
+            if (const size_t end =
+                    pass == Pass::all ? 0 : put_off(f, r, c, i, pass == Pass::put_off_alone);
+                end > 0) {
+                c += static_cast<int>(end - i) - 1;
                 continue;
             }
-            reach(f, r, c, i);
-            pen_for(f, o, i);
-            if (f.caps.charset == Charset::acs && (o.acs ? 1 : 0) != s.acs) {
-                f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
-                s.acs = o.acs ? 1 : 0;
-            }
-            f.out.append(o.glyph, o.len);
-            s.cells[i] = cells_of(f)[i];
-            repeat_run(f, r, c, i);
-            s.wrap_row = -1;
-            if (c + 1 < f.v.cols) {
-                s.col = c + 1;
-            } else {
-                // After the last column the terminal waits to wrap.
-                s.row = s.col = -1;
-                s.wrap_row = r;
-            }
+            draw_cell(f, r, c, i, true);
         }
     }
+}
+
+// Whether changed cell `i` at (r, c) is a glyph that the glyphs joined to
+// it in its row (by changed cells) do not share a pen with: the side of a
+// box, whose rows would change pens for it twice.
+bool stands_apart(const Frame &f, int r, int c, size_t i) {
+    const CellOut &o = out_at(f, i);
+    if (!changed(f, i) || o.space) return false;
+    for (const int step : {-1, 1}) {
+        for (int k = c + step; k >= 0 && k < f.v.cols; k += step) {
+            const size_t j = index_of(f, r, k);
+            if (!changed(f, j)) break;
+            if (out_at(f, j).space) continue;
+            if (out_at(f, j).pen == o.pen) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// The glyphs that stand apart in runs of three rows or more down one
+// column, drawn column by column: a cell below the last costs an LF and a
+// BS. False when there are none.
+bool draw_columns(Frame &f) {
+    bool any = false;
+    for (int c = 0; c < f.v.cols; ++c) {
+        for (int r = 0; r < f.v.rows;) {
+            const size_t i = index_of(f, r, c);
+            if (!stands_apart(f, r, c, i)) {
+                ++r;
+                continue;
+            }
+            int end = r + 1;
+            while (end < f.v.rows && stands_apart(f, end, c, index_of(f, end, c)) &&
+                   out_at(f, index_of(f, end, c)).pen == out_at(f, i).pen)
+                ++end;
+            if (end - r >= 3) {
+                any = true;
+                for (int k = r; k < end; ++k) {
+                    int col = c;
+                    draw_cell(f, k, col, index_of(f, k, c), false);
+                }
+            }
+            r = end;
+        }
+    }
+    return any;
 }
 
 // What the changes leave of the terminal's state besides its cells.
@@ -727,30 +822,49 @@ void set_drawn_state(TermShown &s, const DrawnState &d) {
     s.wrap_row = d.wrap_row;
 }
 
-// The changes in page order, and again with runs put off for a second
-// pass: the shorter of the two is sent.
+// The changes drawn in several ways: in page order, with runs put off for
+// a second pass (the pens of runs alone counted or not), with the sides of
+// boxes drawn first down their columns; the shortest is sent.
 void draw_cheapest(Frame &f) {
     TermShown &s = f.s;
     WriterScratch &w = s.scratch;
+    struct Way {
+        bool columns;
+        Pass pass;
+    };
+    static constexpr Way ways[] = {{false, Pass::put_off},
+                                   {false, Pass::all},
+                                   {true, Pass::put_off},
+                                   {false, Pass::put_off_alone},
+                                   {true, Pass::put_off_alone}};
     const DrawnState start = drawn_state(s);
     w.start_cells.assign(s.cells.begin(), s.cells.end());
-    count_changes(f);
-    w.other.clear();
-    Frame one{s, f.caps, f.v, w.other, f.n, f.cursor_at, f.tail};
-    draw_changes(one, false);
-    const DrawnState after_one = drawn_state(s);
-    w.other_cells.swap(s.cells);
-    s.cells.assign(w.start_cells.begin(), w.start_cells.end());
-    set_drawn_state(s, start);
-    const size_t from = f.out.size();
-    draw_changes(f, true);
-    count_changes(f);
-    if (w.before[f.n] > 0) draw_changes(f, false);
-    if (f.out.size() - from <= w.other.size()) return;
-    f.out.resize(from);
+    DrawnState best{};
+    bool have = false;
+    for (const Way &way : ways) {
+        if (have) {
+            s.cells.assign(w.start_cells.begin(), w.start_cells.end());
+            set_drawn_state(s, start);
+        }
+        w.trial.clear();
+        Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
+        count_changes(t);
+        if (way.columns && !draw_columns(t)) continue;
+        draw_changes(t, way.pass);
+        if (way.pass != Pass::all) {
+            count_changes(t);
+            if (w.before[f.n] > 0) draw_changes(t, Pass::all);
+        }
+        // Ties go to the earlier way.
+        if (have && w.trial.size() >= w.other.size()) continue;
+        w.other.swap(w.trial);
+        w.other_cells.assign(s.cells.begin(), s.cells.end());
+        best = drawn_state(s);
+        have = true;
+    }
     f.out += w.other;
     s.cells.swap(w.other_cells);
-    set_drawn_state(s, after_one);
+    set_drawn_state(s, best);
 }
 
 void place_cursor(Frame &f) {

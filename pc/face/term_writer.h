@@ -87,9 +87,9 @@ struct WriterScratch {
     std::vector<int> blank_end; // end of the run of blanks in one pen from here (in the row)
     std::vector<int> before;    // changed cells before each index
     // The terminal's cells at the start of the changes, and after the
-    // other way of drawing them, with its bytes.
+    // shortest way of drawing them so far, with its bytes; the way tried.
     std::vector<uint16_t> start_cells, other_cells;
-    std::string other;
+    std::string other, trial;
 };
 
 // What the terminal shows now, as far as the writer knows it.

@@ -46,12 +46,14 @@ FrameView view_of(const Page &p, bool mono = false, bool blinking = true) {
     return FrameView{p.bytes.data(), COLS, ROWS, mono, blinking, true, 0, 24, 6, 7};
 }
 
-// Every byte the writer sends is printable UTF-8 or part of an escape
-// sequence: no raw control byte whatever video memory holds.
+// Every byte the writer sends is printable UTF-8, part of an escape
+// sequence or one of the moves CR, LF and BS: no other control byte
+// whatever video memory holds.
 void expect_no_control_bytes(const std::string &out) {
     for (size_t i = 0; i < out.size(); ++i) {
         const uint8_t b = static_cast<uint8_t>(out[i]);
-        ASSERT_TRUE(b >= 0x20 || b == 0x1B) << "control byte " << int(b) << " at " << i;
+        ASSERT_TRUE(b >= 0x20 || b == 0x1B || b == '\r' || b == '\n' || b == '\b')
+            << "control byte " << int(b) << " at " << i;
         ASSERT_NE(b, 0x7F) << "DEL at " << i;
     }
 }
@@ -151,23 +153,32 @@ TEST(Writer, OnlyChangedCellsAreSent) {
 }
 
 TEST(Writer, CursorMovesAreTheShortest) {
-    // Two cells far apart, then the cursor: CUP, or a move up or down with
-    // CHA or a move sideways, whichever is shorter; a count of 1 left out.
+    // Two cells far apart, then the cursor: CUP, or a move up or down (LF,
+    // RI among them) with CHA, CR or a move sideways (BS among them),
+    // whichever is shorter; a count of 1 left out. From a cursor waiting to
+    // wrap, only CUP.
     struct Case {
         int a_row, a_col, b_row, b_col, cursor_row, cursor_col;
         const char *want;
     };
     const Case cases[] = {
-        {5, 2, 5, 70, 24, 0, "\033[6;3HA\033[71GB\033[25H"},           // CHA over a tie
-        {12, 40, 13, 38, 24, 0, "\033[13;41HA\033[B\033[3DB\033[25H"}, // down and left
-        {5, 40, 6, 38, 24, 0, "\033[6;41HA\033[7;39HB\033[25H"},       // CUP over a tie
-        {5, 40, 6, 41, 24, 0, "\033[6;41HA\033[BB\033[25H"},           // straight down
-        {5, 40, 8, 0, 24, 0, "\033[6;41HA\033[9HB\033[25H"},           // CUP to a row start
-        {12, 40, 13, 45, 24, 0, "\033[13;41HA\033[B\033[4CB\033[25H"}, // down and right
-        {12, 40, 20, 40, 24, 0, "\033[13;41HA\033[8B\033[DB\033[25H"},
-        {12, 40, 13, 45, 12, 46, "\033[6DA\033[B\033[4CB\033[A"},    // from the cursor, back up
-        {12, 40, 13, 45, 13, 0, "\033[13;41HA\033[B\033[4CB\033[G"}, // CHA to column 1
-        {0, 5, 0, 60, 0, 0, "\033[6GA\033[61GB\033[H"},
+        {5, 2, 5, 70, 24, 0, "\033[6;3HA\033[71GB\033[25H"}, // CHA over a tie
+        {12, 40, 13, 38, 24, 0, "\033[13;41HA\n\b\b\bB\033[25H"},
+        {5, 40, 6, 37, 24, 0, "\033[6;41HA\n\033[4DB\033[25H"}, // BS up to three
+        {5, 40, 6, 41, 24, 0, "\033[6;41HA\nB\033[25H"},        // straight down
+        {5, 40, 7, 41, 24, 0, "\033[6;41HA\n\nB\033[25H"},
+        {5, 40, 8, 41, 24, 0, "\033[6;41HA\n\n\nB\033[25H"},
+        {5, 40, 9, 41, 24, 0, "\033[6;41HA\033[4BB\033[25H"}, // CSI over a tie
+        {5, 40, 7, 0, 24, 0, "\033[6;41HA\n\n\rB\033[25H"},
+        {5, 40, 9, 0, 24, 0, "\033[6;41HA\033[10HB\033[25H"}, // CUP to a row start
+        {12, 40, 13, 45, 24, 0, "\033[13;41HA\n\033[4CB\033[25H"},
+        {12, 40, 20, 40, 24, 0, "\033[13;41HA\033[8B\bB\033[25H"},
+        {12, 40, 13, 45, 12, 46, "\033[6DA\n\033[4CB\033M"}, // from the cursor, back up
+        {12, 40, 13, 45, 13, 0, "\033M\033[41GA\n\033[4CB\r"},
+        {0, 5, 0, 60, 0, 0, "\033[6GA\033[61GB\r"},
+        {22, 40, 23, 40, 24, 41, "\033[2A\bA\n\bB\n"},           // LF onto the last row
+        {3, 79, 4, 40, 24, 0, "\033[4;80HA\033[5;41HB\033[25H"}, // waiting to wrap
+        {3, 5, 24, 79, 24, 0, "\033[4;6HA\033[25;80HB\033[25H"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -490,6 +501,90 @@ TEST(Writer, BlanksShareAPenButNotUnderTheCursor) {
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
     EXPECT_EQ(rig.vt.cell(4, 15).fg.indexed.idx, 0) << "the cursor's cell in its own colour";
     EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
+}
+
+TEST(Writer, SidesOfABoxGoDownTheirColumns) {
+    // A box whose sides are in another pen than its text: each side drawn
+    // down its column (LF and BS from cell to cell) spares every row two
+    // pen changes.
+    for (bool colors16 : {true, false}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        Page p;
+        p.fill(0x1E20);
+        rig.frame(view_of(p));
+        for (int r = 4; r < 14; ++r) {
+            for (int c = 20; c < 60; ++c)
+                p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
+            p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
+            p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
+        }
+        for (int r = 5; r < 13; ++r)
+            p.text(23, r, 0x4E, "Text In Yellow Between The Sides");
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_NE(rig.last.find("\xE2\x95\x91\n\b\xE2\x95\x91"), std::string::npos) << rig.last;
+        EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
+    }
+}
+
+TEST(Writer, ARunPutOffGoesOnOverBlanksEitherPenShows) {
+    // Words in black among bold white on blue, row under row: the words
+    // and the blanks between them are one run for the later pass, which
+    // changes pens once for all the rows instead of twice in each.
+    Rig rig(false);
+    Page p;
+    p.fill(0x1720);
+    rig.frame(view_of(p));
+    for (int r = 5; r < 9; ++r) {
+        for (int c = 10; c < 70; ++c)
+            p.put(c, r, 0x1FCD);
+        p.text(30, r, 0x10, "Page 1 of 2");
+    }
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
+    EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
+}
+
+TEST(Writer, AWordInAPenOfItsOwnStaysInItsRow) {
+    // The box's title in black on its white frame, a shadow down its right:
+    // the shadow is drawn in a later pass, but the title, which a later
+    // pass would change pens for on its own, stays in its row.
+    Rig rig(false);
+    Page p;
+    p.fill(0x1E20);
+    rig.frame(view_of(p));
+    for (int r = 4; r < 14; ++r) {
+        for (int c = 20; c < 60; ++c)
+            p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
+        p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
+        p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
+        p.put(60, r, 0x10DB);
+        p.put(61, r, 0x1EC4);
+    }
+    p.text(22, 4, 0x40, "Page 1 of 2");
+    for (int r = 5; r < 13; ++r)
+        p.text(23, r, 0x4E, "Text In Yellow Between The Sides");
+    p.text(30, 9, 0x5F, "MAGENTA");
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
+    EXPECT_NE(rig.last.find("\033[22;30mPage 1 of 2\033[1;37m"), std::string::npos) << rig.last;
+}
+
+TEST(Writer, BlanksAtARowEndTakeThePenOfTheNextRowsGlyph) {
+    // Blanks in red from one row into the next, then yellow text: the
+    // blanks are drawn in the text's pen, one change instead of two.
+    Rig rig;
+    Page p;
+    p.fill(0x1E20);
+    rig.frame(view_of(p));
+    p.text(74, 5, 0x6F, "AB");
+    p.text(76, 5, 0x4F, "    ");
+    p.text(0, 6, 0x4F, "  ");
+    p.text(2, 6, 0x4E, "Yellow");
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, true), "");
+    EXPECT_EQ(csi_count(rig.last, 'm'), 2) << rig.last;
 }
 
 TEST(Writer, LineDrawingAndAsciiCharsets) {
