@@ -841,7 +841,12 @@ void draw_cheapest(Frame &f) {
     w.start_cells.assign(s.cells.begin(), s.cells.end());
     DrawnState best{};
     bool have = false;
+    // A pass that puts nothing off draws as one in page order does, and one
+    // that also prices runs alone puts off no more: those ways are not
+    // tried again.
+    bool put_off_any[2] = {true, true};
     for (const Way &way : ways) {
+        if (way.pass != Pass::put_off && !put_off_any[way.columns ? 1 : 0]) continue;
         if (have) {
             s.cells.assign(w.start_cells.begin(), w.start_cells.end());
             set_drawn_state(s, start);
@@ -849,10 +854,14 @@ void draw_cheapest(Frame &f) {
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
         count_changes(t);
-        if (way.columns && !draw_columns(t)) continue;
+        if (way.columns && !draw_columns(t)) {
+            put_off_any[1] = false;
+            continue;
+        }
         draw_changes(t, way.pass);
         if (way.pass != Pass::all) {
             count_changes(t);
+            if (way.pass == Pass::put_off) put_off_any[way.columns ? 1 : 0] = w.before[f.n] > 0;
             if (w.before[f.n] > 0) draw_changes(t, Pass::all);
         }
         // Ties go to the earlier way.
