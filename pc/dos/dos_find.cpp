@@ -338,7 +338,9 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
     a.host = host;
     // Allocated here, so that the thread needs no memory of its own.
     a.buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
-    l->names.reserve(static_cast<size_t>(st.st_size) / 16);
+    // Room for the names a directory of this size holds (at most 16 bytes a
+    // name on the file systems it is meant for), within reason.
+    l->names.reserve(std::min<size_t>(static_cast<size_t>(st.st_size) / 16, 1 << 16));
     // The thread takes no signal: the program's handlers run where they
     // always have.
     sigset_t all, was;
