@@ -133,7 +133,10 @@ struct DOS_LISTING {
     struct AHEAD {
         pthread_t thread{};
         bool started = false, waited = false;
-        std::atomic<bool> done = false;
+        // Who reads: nobody yet, the thread (then done), or the question
+        // that came before the thread could begin.
+        enum : int { waiting, reading, done, taken };
+        std::atomic<int> state = waiting;
         std::string dir, host;
         std::unique_ptr<char[]> buffer;
     } ahead;
@@ -276,32 +279,44 @@ inline void cpu_relax() {
 }
 
 void *read_ahead(void *p) {
+    DOS_LISTING::AHEAD &a = static_cast<DOS_LISTING *>(p)->ahead;
+    int waiting = DOS_LISTING::AHEAD::waiting;
+    if (!a.state.compare_exchange_strong(waiting, DOS_LISTING::AHEAD::reading)) return nullptr;
     DOS_LISTING &l = *static_cast<DOS_LISTING *>(p);
-    read_names(l, l.ahead.dir, l.ahead.host, l.ahead.buffer.get());
-    l.ahead.done.store(true, std::memory_order_release);
-    l.ahead.done.notify_one();
+    read_names(l, a.dir, a.host, a.buffer.get());
+    a.state.store(DOS_LISTING::AHEAD::done, std::memory_order_release);
+    a.state.notify_one();
     return nullptr;
 }
 
-// True once, when a read ahead has just been waited for.
+// True once, when a read ahead has just been waited for. A thread that has
+// not begun by then (no processor was free for it) is not waited for: the
+// question reads as it would have without it.
 bool wait_ahead(DOS_LISTING &l) {
     DOS_LISTING::AHEAD &a = l.ahead;
     if (!a.started || a.waited) return false;
+    a.waited = true;
+    int waiting = DOS_LISTING::AHEAD::waiting;
+    if (a.state.compare_exchange_strong(waiting, DOS_LISTING::AHEAD::taken)) {
+        a.buffer.reset();
+        return false;
+    }
     // Waited for by looking, a few milliseconds at most (a sleeping thread
     // wakes a millisecond late on some machines), then by sleeping.
     timespec from{}, now{};
     clock_gettime(CLOCK_MONOTONIC, &from);
-    for (int k = 0; !a.done.load(std::memory_order_acquire); ++k) {
+    for (int k = 0;; ++k) {
+        const int state = a.state.load(std::memory_order_acquire);
+        if (state == DOS_LISTING::AHEAD::done) break;
         if (k % 64 == 0) {
             clock_gettime(CLOCK_MONOTONIC, &now);
             if (ns(now) - ns(from) > SPIN_NS) {
-                a.done.wait(false, std::memory_order_acquire);
-                break;
+                a.state.wait(state, std::memory_order_acquire);
+                continue;
             }
         }
         cpu_relax();
     }
-    a.waited = true;
     a.buffer.reset();
     return true;
 }

@@ -268,6 +268,17 @@ TEST_F(DosListingTest, AReadAheadIsTheReadOfTheFirstQuestion) {
     ASSERT_EQ(dos_list(other.get(), "C:\\MAILIN\\"), 0);
     EXPECT_TRUE(dos_list_has(other.get(), "G0*.*"));
     EXPECT_FALSE(dos_list_has(other.get(), "B0???996.001"));
+    // Asked at once, before the thread may have begun: one read either way
+    // (the thread's, or the question's own), and the same answers.
+    for (int k = 0; k < 30; ++k) {
+        const DosListing soon = dos_listing();
+        const long before = dos_dir_reads_();
+        dos_list_ahead(soon.get(), "C:\\MAILOUT\\");
+        ASSERT_EQ(dos_list(soon.get(), "C:\\MAILOUT\\"), 0);
+        EXPECT_EQ(dos_dir_reads_(), before + 1) << k;
+        EXPECT_TRUE(dos_list_has(soon.get(), "B0???003.001")) << k;
+        EXPECT_TRUE(dos_list_has(soon.get(), "*.PKT")) << k;
+    }
     // Too small to be worth a thread: nothing is read before the question.
     const DosListing small = dos_listing();
     const long reads = dos_dir_reads_();
