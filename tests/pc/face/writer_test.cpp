@@ -503,6 +503,20 @@ TEST(Writer, BlanksShareAPenButNotUnderTheCursor) {
     EXPECT_LE(csi_count(rig.last, 'm'), 3) << rig.last;
 }
 
+namespace {
+
+// A double-lined box in bright white on red, rows 4 to 13, columns 20 to 59.
+void double_box(Page &p) {
+    for (int r = 4; r < 14; ++r) {
+        for (int c = 20; c < 60; ++c)
+            p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
+        p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
+        p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
+    }
+}
+
+} // namespace
+
 TEST(Writer, SidesOfABoxGoDownTheirColumns) {
     // A box whose sides are in another pen than its text: each side drawn
     // down its column (LF and BS from cell to cell) spares every row two
@@ -513,12 +527,7 @@ TEST(Writer, SidesOfABoxGoDownTheirColumns) {
         Page p;
         p.fill(0x1E20);
         rig.frame(view_of(p));
-        for (int r = 4; r < 14; ++r) {
-            for (int c = 20; c < 60; ++c)
-                p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
-            p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
-            p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
-        }
+        double_box(p);
         for (int r = 5; r < 13; ++r)
             p.text(23, r, 0x4E, "Text In Yellow Between The Sides");
         rig.frame(view_of(p));
@@ -554,11 +563,8 @@ TEST(Writer, AWordInAPenOfItsOwnStaysInItsRow) {
     Page p;
     p.fill(0x1E20);
     rig.frame(view_of(p));
+    double_box(p);
     for (int r = 4; r < 14; ++r) {
-        for (int c = 20; c < 60; ++c)
-            p.put(c, r, r == 4 || r == 13 ? 0x4FCD : 0x4F20);
-        p.put(20, r, r == 4 ? 0x4FC9 : r == 13 ? 0x4FC8 : 0x4FBA);
-        p.put(59, r, r == 4 ? 0x4FBB : r == 13 ? 0x4FBC : 0x4FBA);
         p.put(60, r, 0x10DB);
         p.put(61, r, 0x1EC4);
     }
