@@ -351,7 +351,10 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
     pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
     a.dir = dir;
     a.host = host;
-    // Allocated here, so that the thread needs no memory of its own.
+    // Allocated here, so that the thread needs no memory of its own (the
+    // names it sets are copied into room they already have).
+    l->dir = dir;
+    l->host = host;
     a.buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
     // Room for the names a directory of this size holds (at most 16 bytes a
     // name on the file systems it is meant for), within reason.
