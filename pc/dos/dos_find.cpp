@@ -272,12 +272,6 @@ void key_names(DOS_LISTING &l, const PACKED &places) {
     l.keyed = true;
 }
 
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 void *read_ahead(void *p) {
     DOS_LISTING::AHEAD &a = static_cast<DOS_LISTING *>(p)->ahead;
     int waiting = DOS_LISTING::AHEAD::waiting;
@@ -302,7 +296,9 @@ bool wait_ahead(DOS_LISTING &l) {
         return false;
     }
     // Waited for by looking, a few milliseconds at most (a sleeping thread
-    // wakes a millisecond late on some machines), then by sleeping.
+    // wakes a millisecond late on some machines), then by sleeping. No
+    // PAUSE in the loop: a hypervisor takes a pausing loop for one waiting
+    // on a lock and gives its processor to someone else for a while.
     timespec from{}, now{};
     clock_gettime(CLOCK_MONOTONIC, &from);
     for (int k = 0;; ++k) {
@@ -315,7 +311,6 @@ bool wait_ahead(DOS_LISTING &l) {
                 continue;
             }
         }
-        cpu_relax();
     }
     a.buffer.reset();
     return true;
