@@ -137,7 +137,6 @@ struct DOS_LISTING {
         // that came before the thread could begin.
         enum : int { waiting, reading, done, taken };
         std::atomic<int> state = waiting;
-        std::string dir, host;
         std::unique_ptr<char[]> buffer;
     } ahead;
     DOS_LISTING() = default;
@@ -277,7 +276,7 @@ void *read_ahead(void *p) {
     int waiting = DOS_LISTING::AHEAD::waiting;
     if (!a.state.compare_exchange_strong(waiting, DOS_LISTING::AHEAD::reading)) return nullptr;
     DOS_LISTING &l = *static_cast<DOS_LISTING *>(p);
-    read_names(l, a.dir, a.host, a.buffer.get());
+    read_names(l, l.dir, l.host, a.buffer.get());
     a.state.store(DOS_LISTING::AHEAD::done, std::memory_order_release);
     a.state.notify_one();
     return nullptr;
@@ -344,10 +343,8 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 64 * 1024);
     pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
-    a.dir = dir;
-    a.host = host;
-    // Allocated here, so that the thread needs no memory of its own (the
-    // names it sets are copied into room they already have).
+    // Set and allocated here, so that the thread needs no memory of its
+    // own: it reads the directory named here.
     l->dir = dir;
     l->host = host;
     a.buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
