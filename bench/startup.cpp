@@ -3,7 +3,7 @@
 // with `tput clear`, the least a terminfo program does; and the start-up
 // with 2000 files in MAILOUT against an empty one. The program starts as a
 // run would, on a board with 40 nodes listed: medians of runs that take
-// turns.
+// turns, the empty and the busy board going first by turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -107,8 +107,14 @@ int main() {
     const int runs = 41;
     std::vector<double> ms, busy_ms, ref_ms, kb, ref_kb;
     for (int i = 0; i < runs; ++i) {
-        const Sample s = measure({RP_BINARY}, empty_env, empty, "Current Config", "\033x");
-        const Sample b = measure({RP_BINARY}, busy_env, busy, "Current Config", "\033x");
+        // Each goes first in every other turn: a start that follows another
+        // start of the program is some 0.15 ms slower to reach main.
+        Sample s{}, b{};
+        for (int k = 0; k < 2; ++k)
+            if ((i + k) % 2 == 0)
+                s = measure({RP_BINARY}, empty_env, empty, "Current Config", "\033x");
+            else
+                b = measure({RP_BINARY}, busy_env, busy, "Current Config", "\033x");
         const Sample r = measure({tput, "clear"}, empty_env, empty, "\033[2J", nullptr);
         if (s.first_ms < 0 || b.first_ms < 0 || r.first_ms < 0) {
             std::fprintf(stderr, "start-up: no first frame\n");

@@ -197,6 +197,9 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir);
 bool dos_list_has(DOS_LISTING *l, const std::string &pattern);
 // Directories read so far by find-first searches and listings (for tests).
 long dos_dir_reads_();
+// The room the next reads ahead read into, 0 for the usual (for tests: a
+// small room is filled and taken many times over).
+void dos_ahead_room_(size_t bytes);
 
 // The system's error report: "prefix: <text of errno>" on standard error.
 void dos_perror(const char *prefix);

@@ -82,6 +82,8 @@ int report_next(ffblk *blk) {
 
 // Counted where a read-ahead reads, too.
 std::atomic<long> g_dir_reads = 0;
+// The room a read ahead reads into; 0: as the directory's size asks.
+size_t g_ahead_room = 0;
 
 // An 8.3 name as two words for comparing: the eight places of the name,
 // then the three of the extension.
@@ -137,7 +139,15 @@ struct DOS_LISTING {
         // that came before the thread could begin.
         enum : int { waiting, reading, done, taken };
         std::atomic<int> state = waiting;
+        // The entries as read go into `buffer` up to `filled`; whoever holds
+        // `busy` turns those after `taken_to` into names. Once the question
+        // has come (`asked`), that is the question, so that the thread only
+        // reads.
         std::unique_ptr<char[]> buffer;
+        size_t size = 0;
+        std::atomic<size_t> filled = 0;
+        size_t taken_to = 0;
+        std::atomic<bool> busy = false, asked = false;
     } ahead;
     DOS_LISTING() = default;
     DOS_LISTING(const DOS_LISTING &) = delete;
@@ -200,7 +210,9 @@ constexpr size_t ENTRY_BUFFER = 64 * 1024;
 constexpr off_t AHEAD_SIZE = 16 * 1024;
 constexpr long long SPIN_NS = 5'000'000;
 
-void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host, char *buffer) {
+// The listing emptied for a read of `host`, and the directory as it is
+// before its names are read.
+void begin_read(DOS_LISTING &l, const std::string &dir, const std::string &host) {
     l.dir = dir;
     l.host = host;
     l.read = true;
@@ -215,29 +227,47 @@ void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host,
     l.settled = stat(host.c_str(), &l.seen) == 0 && S_ISDIR(l.seen.st_mode) &&
                 ns(l.seen.st_ctim) < ns(now) - SETTLE_NS;
     l.status = -1;
+}
+
+// The 8.3 names among the entries in buffer[from, to), as getdents64 left
+// them.
+void take_names(DOS_LISTING &l, const char *buffer, size_t from, size_t to) {
+    // Nothing to take leaves the names alone: a question that comes before
+    // the thread's first read must not touch them.
+    if (from == to) return;
+    // An entry takes at least 24 bytes.
+    l.names.reserve(l.names.size() + (to - from) / 24);
+    for (size_t at = from; at < to;) {
+        const auto *e = reinterpret_cast<const dirent64 *>(buffer + at);
+        at += e->d_reclen;
+        PACKED fcb;
+        size_t len = 0;
+        if (!pack_host_name(e->d_name, &fcb, &len)) continue;
+        DOS_LISTING::NAME &n = l.names.emplace_back();
+        n.fcb = fcb;
+        std::memcpy(n.name, e->d_name, len + 1);
+        n.type = e->d_type;
+    }
+}
+
+// The next entries of `fd` into buffer[0, room): their bytes, 0 at the end.
+// A read that fails part way leaves what readdir would have: the names so
+// far.
+ssize_t next_entries(int fd, char *buffer, size_t room) {
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, room);
+        if (got < 0 && errno == EINTR) continue;
+        return got < 0 ? 0 : got;
+    }
+}
+
+void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host, char *buffer) {
+    begin_read(l, dir, host);
     const DIR_FD d(host);
     if (d.fd < 0) return;
     ++g_dir_reads;
-    for (;;) {
-        const ssize_t got = getdents64(d.fd, buffer, ENTRY_BUFFER);
-        if (got < 0 && errno == EINTR) continue;
-        // A read that fails part way leaves what readdir would have: the
-        // names so far.
-        if (got <= 0) break;
-        // An entry takes at least 24 bytes.
-        l.names.reserve(l.names.size() + static_cast<size_t>(got) / 24);
-        for (ssize_t at = 0; at < got;) {
-            const auto *e = reinterpret_cast<const dirent64 *>(buffer + at);
-            at += e->d_reclen;
-            PACKED fcb;
-            size_t len = 0;
-            if (!pack_host_name(e->d_name, &fcb, &len)) continue;
-            DOS_LISTING::NAME &n = l.names.emplace_back();
-            n.fcb = fcb;
-            std::memcpy(n.name, e->d_name, len + 1);
-            n.type = e->d_type;
-        }
-    }
+    while (const ssize_t got = next_entries(d.fd, buffer, ENTRY_BUFFER))
+        take_names(l, buffer, 0, static_cast<size_t>(got));
     l.status = 0;
 }
 
@@ -271,12 +301,50 @@ void key_names(DOS_LISTING &l, const PACKED &places) {
     l.keyed = true;
 }
 
+// Turns what has been read ahead into names, if nobody else is doing so:
+// true when it did.
+bool take_read(DOS_LISTING &l) {
+    DOS_LISTING::AHEAD &a = l.ahead;
+    if (a.busy.exchange(true, std::memory_order_acquire)) return false;
+    const size_t filled = a.filled.load(std::memory_order_acquire);
+    take_names(l, a.buffer.get(), a.taken_to, filled);
+    a.taken_to = filled;
+    a.busy.store(false, std::memory_order_release);
+    return true;
+}
+
+// Less room than this left in the buffer: its entries are taken and it is
+// filled from the start again.
+constexpr size_t LEAST_ROOM = 4096;
+// Read a little at a time, so that the names read can be taken while the
+// rest is read.
+constexpr size_t AHEAD_STEP = 16384;
+
 void *read_ahead(void *p) {
-    DOS_LISTING::AHEAD &a = static_cast<DOS_LISTING *>(p)->ahead;
+    DOS_LISTING &l = *static_cast<DOS_LISTING *>(p);
+    DOS_LISTING::AHEAD &a = l.ahead;
     int waiting = DOS_LISTING::AHEAD::waiting;
     if (!a.state.compare_exchange_strong(waiting, DOS_LISTING::AHEAD::reading)) return nullptr;
-    DOS_LISTING &l = *static_cast<DOS_LISTING *>(p);
-    read_names(l, l.dir, l.host, a.buffer.get());
+    begin_read(l, l.dir, l.host);
+    if (const DIR_FD d(l.host); d.fd >= 0) {
+        ++g_dir_reads;
+        size_t filled = 0;
+        while (const ssize_t got = next_entries(d.fd, a.buffer.get() + filled,
+                                                std::min(a.size - filled, AHEAD_STEP))) {
+            filled += static_cast<size_t>(got);
+            a.filled.store(filled, std::memory_order_release);
+            if (!a.asked.load(std::memory_order_relaxed)) take_read(l);
+            if (a.size - filled >= LEAST_ROOM) continue;
+            while (a.busy.exchange(true, std::memory_order_acquire)) {
+            }
+            take_names(l, a.buffer.get(), a.taken_to, filled);
+            a.taken_to = filled = 0;
+            a.filled.store(0, std::memory_order_relaxed);
+            a.busy.store(false, std::memory_order_release);
+        }
+        if (!a.asked.load(std::memory_order_relaxed)) take_read(l);
+        l.status = 0;
+    }
     a.state.store(DOS_LISTING::AHEAD::done, std::memory_order_release);
     a.state.notify_one();
     return nullptr;
@@ -294,15 +362,18 @@ bool wait_ahead(DOS_LISTING &l) {
         a.buffer.reset();
         return false;
     }
-    // Waited for by looking, a few milliseconds at most (a sleeping thread
-    // wakes a millisecond late on some machines), then by sleeping. No
-    // PAUSE in the loop: a hypervisor takes a pausing loop for one waiting
-    // on a lock and gives its processor to someone else for a while.
+    // The names read so far are taken here while the rest is read. Waited
+    // for by looking, a few milliseconds at most (a sleeping thread wakes a
+    // millisecond late on some machines), then by sleeping. No PAUSE in the
+    // loop: a hypervisor takes a pausing loop for one waiting on a lock and
+    // gives its processor to someone else for a while.
+    a.asked.store(true, std::memory_order_relaxed);
     timespec from{}, now{};
     clock_gettime(CLOCK_MONOTONIC, &from);
     for (int k = 0;; ++k) {
+        // Once done, the thread no longer takes: the last names are ours.
         const int state = a.state.load(std::memory_order_acquire);
-        if (state == DOS_LISTING::AHEAD::done) break;
+        if (take_read(l) && state == DOS_LISTING::AHEAD::done) break;
         if (k % 64 == 0) {
             clock_gettime(CLOCK_MONOTONIC, &now);
             if (ns(now) - ns(from) > SPIN_NS) {
@@ -347,17 +418,21 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
     // own: it reads the directory named here.
     l->dir = dir;
     l->host = host;
-    a.buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
+    // Room for all of the directory's entries (an entry of a short name
+    // takes twice its place in the directory), within reason.
+    a.size = g_ahead_room ? g_ahead_room
+                          : std::clamp<size_t>(2 * static_cast<size_t>(st.st_size), ENTRY_BUFFER,
+                                               16 * ENTRY_BUFFER);
+    a.buffer = std::make_unique_for_overwrite<char[]>(a.size);
     // Room for the names a directory of this size holds (at most 16 bytes a
     // name on the file systems it is meant for), within reason.
     l->names.reserve(std::min<size_t>(static_cast<size_t>(st.st_size) / 16, 1 << 16));
     // The thread takes no signal: the program's handlers run where they
     // always have.
-    sigset_t all, was;
+    sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &was);
+    pthread_attr_setsigmask_np(&attr, &all);
     a.started = pthread_create(&a.thread, &attr, read_ahead, l) == 0;
-    pthread_sigmask(SIG_SETMASK, &was, nullptr);
     pthread_attr_destroy(&attr);
     // No thread to be had: the first question reads as it always has.
     if (!a.started) a.buffer.reset();
@@ -392,6 +467,10 @@ bool dos_list_has(DOS_LISTING *l, const std::string &pattern) {
 
 long dos_dir_reads_() {
     return g_dir_reads;
+}
+
+void dos_ahead_room_(size_t bytes) {
+    g_ahead_room = bytes;
 }
 
 bool dos_wildcard_match(const std::string &pattern, const std::string &name) {

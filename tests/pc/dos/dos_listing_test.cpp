@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -233,10 +234,12 @@ TEST_F(DosListingTest, AReadAheadIsTheReadOfTheFirstQuestion) {
     fs::create_directories(t / "MAILOUT");
     fs::create_directories(t / "MAILIN");
     write_file(t / "MAILIN/G0000001.001", "");
+    std::vector<std::string> names;
     for (int i = 0; i < 1500; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%s%03d%03d.%03d", i % 2 ? "g0" : "B0", i % 1000, i % 997,
                       i / 997);
+        names.push_back(name);
         write_file(t / ("MAILOUT/" + std::string(name)), "");
     }
     setenv("RUSHPOLL_DRIVE_C", t.path.c_str(), 1);
@@ -268,17 +271,25 @@ TEST_F(DosListingTest, AReadAheadIsTheReadOfTheFirstQuestion) {
     ASSERT_EQ(dos_list(other.get(), "C:\\MAILIN\\"), 0);
     EXPECT_TRUE(dos_list_has(other.get(), "G0*.*"));
     EXPECT_FALSE(dos_list_has(other.get(), "B0???996.001"));
-    // Asked at once, before the thread may have begun: one read either way
-    // (the thread's, or the question's own), and the same answers.
+    // Asked at once, before the thread may have begun or while it reads:
+    // one read either way (the thread's, or the question's own), and every
+    // name there, also where the read fills a small room many times over.
     for (int k = 0; k < 30; ++k) {
+        dos_ahead_room_(k % 2 ? 8192 : 0);
         const DosListing soon = dos_listing();
         const long before = dos_dir_reads_();
         dos_list_ahead(soon.get(), "C:\\MAILOUT\\");
+        if (k % 3 == 1) std::this_thread::sleep_for(std::chrono::microseconds(300));
         ASSERT_EQ(dos_list(soon.get(), "C:\\MAILOUT\\"), 0);
         EXPECT_EQ(dos_dir_reads_(), before + 1) << k;
-        EXPECT_TRUE(dos_list_has(soon.get(), "B0???003.001")) << k;
+        int missing = 0;
+        for (const std::string &name : names)
+            missing += !dos_list_has(soon.get(), name);
+        EXPECT_EQ(missing, 0) << k;
+        EXPECT_FALSE(dos_list_has(soon.get(), "B0???996.002")) << k;
         EXPECT_TRUE(dos_list_has(soon.get(), "*.PKT")) << k;
     }
+    dos_ahead_room_(0);
     // Too small to be worth a thread: nothing is read before the question.
     const DosListing small = dos_listing();
     const long reads = dos_dir_reads_();
