@@ -3,7 +3,7 @@
 // with `tput clear`, the least a terminfo program does; and the start-up
 // with 2000 files in MAILOUT against an empty one. The program starts as a
 // run would, on a board with 40 nodes listed: medians of runs that take
-// turns, the empty and the busy board going first by turns.
+// turns, each in every place by turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,18 +104,18 @@ int main() {
     bench_board::make(busy, true);
     const std::vector<std::string> empty_env = run_env(empty), busy_env = run_env(busy);
     const std::string tput = which("tput");
-    const int runs = 41;
+    const int runs = 42;
     std::vector<double> ms, busy_ms, ref_ms, kb, ref_kb;
     for (int i = 0; i < runs; ++i) {
-        // Each goes first in every other turn: a start that follows another
-        // start of the program is some 0.15 ms slower to reach main.
-        Sample s{}, b{};
-        for (int k = 0; k < 2; ++k)
-            if ((i + k) % 2 == 0)
-                s = measure({RP_BINARY}, empty_env, empty, "Current Config", "\033x");
-            else
-                b = measure({RP_BINARY}, busy_env, busy, "Current Config", "\033x");
-        const Sample r = measure({tput, "clear"}, empty_env, empty, "\033[2J", nullptr);
+        // The three take each place in turn: a start that follows a start of
+        // the program is some 0.15 ms slower to reach its main.
+        Sample s{}, b{}, r{};
+        for (int k = 0; k < 3; ++k)
+            switch ((i + k) % 3) {
+            case 0: s = measure({RP_BINARY}, empty_env, empty, "Current Config", "\033x"); break;
+            case 1: b = measure({RP_BINARY}, busy_env, busy, "Current Config", "\033x"); break;
+            default: r = measure({tput, "clear"}, empty_env, empty, "\033[2J", nullptr); break;
+            }
         if (s.first_ms < 0 || b.first_ms < 0 || r.first_ms < 0) {
             std::fprintf(stderr, "start-up: no first frame\n");
             return 1;
