@@ -245,6 +245,10 @@ int info_window_broken_off() {
     return g_broken_off;
 }
 
+void info_window_forget_() {
+    g_broken_off = 0;
+}
+
 int info_window(int opt) {
     curs(0);
     const MESSAGE *m = find_message(opt);

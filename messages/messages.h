@@ -19,6 +19,8 @@ int info_window(int opt);
 // The number of the last message whose count-down a key other than Enter
 // broke off (4 or 5), or 0.
 int info_window_broken_off();
+// Forgets it (tests: each run starts without it).
+void info_window_forget_();
 
 // Observer of the count-down beeps (frequency, length in ms); null unless a
 // test installs one. The tones themselves always go to the speaker.

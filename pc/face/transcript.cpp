@@ -193,6 +193,12 @@ const std::string &transcript_last() {
     return g_last;
 }
 
+void transcript_forget_() {
+    g_partial.clear();
+    g_last.clear();
+    g_before.clear();
+}
+
 void transcript_open_log() {
     if (g_log.opened) return;
     g_log.opened = true;

@@ -45,3 +45,5 @@ void transcript_open_log();
 int transcript_log_dropped();
 // Closes the log (tests).
 void transcript_close_log();
+// Forgets the lines taken so far (tests: each run starts without them).
+void transcript_forget_();

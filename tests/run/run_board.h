@@ -7,8 +7,10 @@
 #include <string>
 
 #include "config/config.h"
-#include "pc/machine/clock.h"
+#include "messages/messages.h"
 #include "pc/dos/dos.h"
+#include "pc/face/transcript.h"
+#include "pc/machine/clock.h"
 #include "support/test_support.h"
 
 struct RunBoard {
@@ -17,6 +19,8 @@ struct RunBoard {
 
     explicit RunBoard(PcDateTime now = {2026, 12, 20, 10, 50, 0, 0}) {
         reset_globals();
+        transcript_forget_();
+        info_window_forget_();
         std::filesystem::create_directories(dir / "GT");
         std::filesystem::create_directories(dir / "MAILOUT");
         std::filesystem::create_directories(dir / "MAILIN");
