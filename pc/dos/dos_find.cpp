@@ -470,7 +470,7 @@ long dos_dir_reads_() {
 }
 
 void dos_ahead_room_(size_t bytes) {
-    g_ahead_room = bytes;
+    g_ahead_room = bytes == 0 ? 0 : std::max(bytes, 2 * LEAST_ROOM);
 }
 
 bool dos_wildcard_match(const std::string &pattern, const std::string &name) {
