@@ -439,10 +439,11 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
 }
 
 int dos_list(DOS_LISTING *l, const std::string &dir) {
-    // A read ahead of this first question is as good as one now while the
-    // directory stays as it was when that read began.
-    const bool ahead = wait_ahead(*l);
+    // Found while a read ahead may still go on. That read, of this first
+    // question, is as good as one now while the directory stays as it was
+    // when that read began.
     const std::string host = dir.empty() ? "." : dos_host_path(dir);
+    const bool ahead = wait_ahead(*l);
     if (l->read && (l->settled || ahead) && dir == l->dir && host == l->host && unchanged(*l))
         return l->status;
     const auto buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
