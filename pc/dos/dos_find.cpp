@@ -418,11 +418,9 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
     // own: it reads the directory named here.
     l->dir = dir;
     l->host = host;
-    // Room for all of the directory's entries (an entry of a short name
-    // takes twice its place in the directory), within reason.
-    a.size = g_ahead_room ? g_ahead_room
-                          : std::clamp<size_t>(2 * static_cast<size_t>(st.st_size), ENTRY_BUFFER,
-                                               16 * ENTRY_BUFFER);
+    // Small enough to come from the heap and go back to it, so that neither
+    // takes a system call; a larger directory fills it more than once.
+    a.size = g_ahead_room ? g_ahead_room : ENTRY_BUFFER;
     a.buffer = std::make_unique_for_overwrite<char[]>(a.size);
     // Room for the names a directory of this size holds (at most 16 bytes a
     // name on the file systems it is meant for), within reason.
