@@ -67,6 +67,7 @@ Sgr full_sgr(const TermPen &to) {
 // when null) to `to`: the changes alone, or a reset and the whole pen where
 // that is shorter. False when nothing changes.
 bool pen_change(const TermPen *from, const TermPen &to, Sgr &sgr) {
+    if (from != nullptr && *from == to) return false;
     sgr = full_sgr(to);
     if (from != nullptr) {
         Sgr delta;
@@ -92,10 +93,34 @@ void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
     out.append(buf, static_cast<size_t>(sgr.len + 3));
 }
 
-// The bytes emit_pen sends.
+// The bytes emit_pen sends, counted without building them: the planning
+// asks for them at every run.
+int code_len(int code) {
+    return code >= 100 ? 3 : code >= 10 ? 2 : 1;
+}
 int sgr_len(const TermPen *from, const TermPen &to) {
-    Sgr sgr;
-    return pen_change(from, to, sgr) ? sgr.len + 3 : 0;
+    if (from != nullptr && *from == to) return 0;
+    int full = 1; // "0"
+    if (to.bold) full += 2;
+    if (to.underline) full += 2;
+    if (to.blink) full += 2;
+    if (to.reverse) full += 2;
+    if (to.fg >= 0) full += 1 + code_len(fg_code(to.fg));
+    if (to.bg >= 0) full += 1 + code_len(bg_code(to.bg));
+    int len = full; // a reset and the whole pen, "0" alone sent as CSI m
+    if (from != nullptr) {
+        int delta = 0;
+        const auto add = [&](int code) { delta += (delta > 0 ? 1 : 0) + code_len(code); };
+        if (from->bold != to.bold) add(to.bold ? 1 : 22);
+        if (from->underline != to.underline) add(to.underline ? 4 : 24);
+        if (from->blink != to.blink) add(to.blink ? 5 : 25);
+        if (from->reverse != to.reverse) add(to.reverse ? 7 : 27);
+        if (from->fg != to.fg) add(fg_code(to.fg));
+        if (from->bg != to.bg) add(bg_code(to.bg));
+        if (delta <= full) return delta + 3;
+    }
+    if (len == 1) len = 0;
+    return len + 3;
 }
 
 int digits(int n) {
