@@ -426,9 +426,10 @@ struct Frame {
     const WriterCaps &caps;
     const FrameView &v;
     std::string &out;
-    size_t n = 0;         // cells on the page
-    size_t cursor_at = 0; // the cell under the cursor; n: none
-    size_t tail = 0;      // from here to the end of the page: blanks in one pen
+    size_t n = 0;                      // cells on the page
+    size_t cursor_at = 0;              // the cell under the cursor; n: none
+    size_t tail = 0;                   // from here to the end of the page: blanks in one pen
+    const TermPen *deferred = nullptr; // cells in this pen wait for a later pass
 };
 
 const std::vector<uint16_t> &cells_of(const Frame &f) {
@@ -452,6 +453,10 @@ bool same_glyph(const CellOut &a, const CellOut &b) {
 }
 bool same_blank(const CellOut &a, const CellOut &b) {
     return a.blank && b.blank && a.pen == b.pen;
+}
+// Whether changed cell `i` is one the pass leaves for a later one.
+bool waits(const Frame &f, size_t i) {
+    return f.deferred != nullptr && fits(out_at(f, i), *f.deferred, i == f.cursor_at);
 }
 
 // A new size or mode: nothing the terminal shows can be kept.
@@ -570,7 +575,8 @@ void pen_for(Frame &f, const CellOut &o, size_t i) {
     const size_t cols = static_cast<size_t>(f.v.cols);
     const size_t limit = std::min(f.n, (i / cols + 2) * cols);
     size_t k = i + 1;
-    while (k < limit && (!changed(f, k) || (out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)))
+    while (k < limit && (!changed(f, k) ||
+                         (out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg) || waits(f, k)))
         ++k;
     const bool ahead = k < limit && !out_at(f, k).space;
     const TermPen *next = ahead ? &out_at(f, k).pen : nullptr;
@@ -771,6 +777,7 @@ void draw_changes(Frame &f, Pass pass) {
             if (!changed(f, i)) continue;
             const CellOut &o = out_at(f, i);
             if (o.blank && erase_run(f, r, c, done)) continue;
+            if (waits(f, i) && !(f.s.pen_known && fits(o, f.s.pen, i == f.cursor_at))) continue;
             if (const size_t end =
                     pass == Pass::all ? 0 : put_off(f, r, c, i, pass == Pass::put_off_alone);
                 end > 0) {
@@ -784,36 +791,41 @@ void draw_changes(Frame &f, Pass pass) {
 
 // Whether changed cell `i` at (r, c) is a glyph that the glyphs joined to
 // it in its row (by changed cells) do not share a pen with: the side of a
-// box, whose rows would change pens for it twice.
-bool stands_apart(const Frame &f, int r, int c, size_t i) {
+// box, whose rows would change pens for it twice. With `between`, only one
+// that has such glyphs on both sides (not the side of a box after a margin,
+// whose row changes pens there anyway).
+bool stands_apart(const Frame &f, int r, int c, size_t i, bool between) {
     const CellOut &o = out_at(f, i);
     if (!changed(f, i) || o.space) return false;
     for (const int step : {-1, 1}) {
+        bool glyph = false;
         for (int k = c + step; k >= 0 && k < f.v.cols; k += step) {
             const size_t j = index_of(f, r, k);
             if (!changed(f, j)) break;
             if (out_at(f, j).space) continue;
             if (out_at(f, j).pen == o.pen) return false;
+            glyph = true;
             break;
         }
+        if (between && !glyph) return false;
     }
     return true;
 }
 
-// The glyphs that stand apart in runs of three rows or more down one
-// column, drawn column by column: a cell below the last costs an LF and a
-// BS. False when there are none.
-bool draw_columns(Frame &f) {
+// The glyphs that stand apart (`between` as above) in runs of three rows or
+// more down one column, drawn column by column: a cell below the last costs
+// an LF and a BS. False when there are none.
+bool draw_columns(Frame &f, bool between) {
     bool any = false;
     for (int c = 0; c < f.v.cols; ++c) {
         for (int r = 0; r < f.v.rows;) {
             const size_t i = index_of(f, r, c);
-            if (!stands_apart(f, r, c, i)) {
+            if (!stands_apart(f, r, c, i, between)) {
                 ++r;
                 continue;
             }
             int end = r + 1;
-            while (end < f.v.rows && stands_apart(f, end, c, index_of(f, end, c)) &&
+            while (end < f.v.rows && stands_apart(f, end, c, index_of(f, end, c), between) &&
                    out_at(f, index_of(f, end, c)).pen == out_at(f, i).pen)
                 ++end;
             if (end - r >= 3) {
@@ -847,21 +859,77 @@ void set_drawn_state(TermShown &s, const DrawnState &d) {
     s.wrap_row = d.wrap_row;
 }
 
+// The pen whose runs of changed glyphs, left for a pass of their own, spare
+// the rows around them the most: each run spares the changes into it and
+// out of it but the one between its neighbours, and costs about two moves
+// instead, one past it and one to it. False when no pen spares anything.
+bool deferred_pen(const Frame &f, TermPen &pen) {
+    struct Saving {
+        TermPen pen;
+        int bytes;
+    };
+    Saving savings[16];
+    int kinds = 0;
+    const auto add = [&](const TermPen &p, int bytes) {
+        int k = 0;
+        while (k < kinds && !(savings[k].pen == p))
+            ++k;
+        if (k == kinds) {
+            if (kinds == 16) return;
+            savings[kinds++] = {p, 0};
+        }
+        savings[k].bytes += bytes;
+    };
+    constexpr int moves = 8;
+    // The pens of the last three runs of glyphs in page order (a row goes
+    // on into the next): the middle one is priced when the next begins. A
+    // run at either end of the changes has a move beside it anyway.
+    const TermPen *run[3] = {nullptr, nullptr, nullptr};
+    const auto next = [&](const TermPen *p) {
+        run[0] = run[1];
+        run[1] = run[2];
+        run[2] = p;
+        if (run[0] && run[1] && run[2])
+            add(*run[1], sgr_len(run[0], *run[1]) + sgr_len(run[1], *run[2]) -
+                             sgr_len(run[0], *run[2]) - moves);
+    };
+    const WriterScratch &w = f.s.scratch;
+    for (size_t i = 0; i < f.n; ++i) {
+        // Cells drawn already (down their columns) are passed over.
+        if (!changed(f, i)) {
+            if (w.start_cells[i] == w.cells[i]) run[0] = run[1] = run[2] = nullptr;
+            continue;
+        }
+        const CellOut &o = out_at(f, i);
+        if (!o.space && !(run[2] && *run[2] == o.pen)) next(&o.pen);
+    }
+    int best = -1;
+    for (int k = 0; k < kinds; ++k)
+        if (savings[k].bytes > 0 && (best < 0 || savings[k].bytes > savings[best].bytes)) best = k;
+    if (best < 0) return false;
+    pen = savings[best].pen;
+    return true;
+}
+
 // The changes drawn in several ways: in page order, with runs put off for
 // a second pass (the pens of runs alone counted or not), with the sides of
-// boxes drawn first down their columns; the shortest is sent.
+// boxes drawn first down their columns, and with the glyphs between two
+// runs in one pen (a shadow between fields) down their columns and the runs
+// of one pen (the fields) left for a pass of their own; the shortest is
+// sent.
 void draw_cheapest(Frame &f) {
     TermShown &s = f.s;
     WriterScratch &w = s.scratch;
     struct Way {
         bool columns;
         Pass pass;
+        bool defer = false;
+        bool between = false;
     };
-    static constexpr Way ways[] = {{false, Pass::put_off},
-                                   {false, Pass::all},
-                                   {true, Pass::put_off},
-                                   {false, Pass::put_off_alone},
-                                   {true, Pass::put_off_alone}};
+    static constexpr Way ways[] = {{false, Pass::put_off},      {false, Pass::all},
+                                   {true, Pass::put_off},       {false, Pass::put_off_alone},
+                                   {true, Pass::put_off_alone}, {true, Pass::put_off, true, true}};
+    TermPen deferred;
     const DrawnState start = drawn_state(s);
     w.start_cells.assign(s.cells.begin(), s.cells.end());
     DrawnState best{};
@@ -871,7 +939,7 @@ void draw_cheapest(Frame &f) {
     // tried again.
     bool put_off_any[2] = {true, true};
     for (const Way &way : ways) {
-        if (way.pass != Pass::put_off && !put_off_any[way.columns ? 1 : 0]) continue;
+        if (!way.defer && way.pass != Pass::put_off && !put_off_any[way.columns ? 1 : 0]) continue;
         if (have) {
             s.cells.assign(w.start_cells.begin(), w.start_cells.end());
             set_drawn_state(s, start);
@@ -879,14 +947,22 @@ void draw_cheapest(Frame &f) {
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
         count_changes(t);
-        if (way.columns && !draw_columns(t)) {
+        if (way.columns && !draw_columns(t, way.between) && !way.defer) {
             put_off_any[1] = false;
             continue;
         }
+        if (way.defer) {
+            // Chosen from what the columns left.
+            if (way.columns) count_changes(t);
+            if (!deferred_pen(t, deferred)) continue;
+            t.deferred = &deferred;
+        }
         draw_changes(t, way.pass);
+        t.deferred = nullptr;
         if (way.pass != Pass::all) {
             count_changes(t);
-            if (way.pass == Pass::put_off) put_off_any[way.columns ? 1 : 0] = w.before[f.n] > 0;
+            if (way.pass == Pass::put_off && !way.defer)
+                put_off_any[way.columns ? 1 : 0] = w.before[f.n] > 0;
             if (w.before[f.n] > 0) draw_changes(t, Pass::all);
         }
         // Ties go to the earlier way.

@@ -735,3 +735,28 @@ TEST(Writer, FirstFrameWithoutEraseOrRepeatStaysSmall) {
             EXPECT_EQ(rig.last.find("\033[3H") == std::string::npos, wrap);
         }
 }
+
+// Occurrences of `what` in `out`.
+int count_of(const std::string &out, const std::string &what) {
+    int n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(Writer, FieldsBetweenShadowsGoInAPassOfTheirOwn) {
+    // The node list's rows: cyan fields, each with a black shadow after it,
+    // between the sides of a blue box. The shadows go down their columns
+    // and the fields are drawn in a pass of their own, so that no row
+    // changes pens into a field and out of it: the fields' background is
+    // set once.
+    const Page p = fields_page();
+    for (bool colors16 : {false, true}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_EQ(count_of(rig.last, "46m"), 1) << rig.last;
+        EXPECT_NE(rig.last.find("\xE2\x96\x88\n\b\xE2\x96\x88"), std::string::npos) << rig.last;
+    }
+}
