@@ -812,6 +812,51 @@ bool stands_apart(const Frame &f, int r, int c, size_t i, bool between) {
     return true;
 }
 
+// After the glyph at (r, c) down a column between two runs: the blanks
+// that follow it in its pen up to a cell in the pen of the run before it
+// (the gap between two fields after their shadow), which a row that leaves
+// those runs for later then moves past in one move instead of two.
+void draw_gap(Frame &f, int r, int c) {
+    if (c == 0) return;
+    const TermPen &pen = out_at(f, index_of(f, r, c)).pen;
+    int end = c + 1;
+    while (end < f.v.cols && changed(f, index_of(f, r, end)) &&
+           out_at(f, index_of(f, r, end)).space && fits(out_at(f, index_of(f, r, end)), pen, false))
+        ++end;
+    const size_t before = index_of(f, r, c - 1), after = index_of(f, r, end);
+    if (end == c + 1 || end == f.v.cols || !changed(f, before) || !changed(f, after) ||
+        !(out_at(f, after).pen == out_at(f, before).pen))
+        return;
+    for (int k = c + 1; k < end; ++k) {
+        int col = k;
+        draw_cell(f, r, col, index_of(f, r, k), false);
+    }
+}
+
+// Below a column between two runs: the row of glyphs in its pen that takes
+// in the cell below its last (the foot of a shadow), glyph to glyph, while
+// the pen is set.
+void draw_foot(Frame &f, int r, int c) {
+    if (r >= f.v.rows) return;
+    const size_t i = index_of(f, r, c);
+    const TermPen pen = out_at(f, i).pen;
+    if (!changed(f, i) || out_at(f, i).space) return;
+    const auto in_pen = [&](int k) {
+        const size_t j = index_of(f, r, k);
+        return changed(f, j) && j != f.cursor_at && fits(out_at(f, j), pen, false);
+    };
+    const auto glyph = [&](int k) { return !out_at(f, index_of(f, r, k)).space; };
+    int first = c, last = c;
+    for (int k = c - 1; k >= 0 && in_pen(k); --k)
+        if (glyph(k)) first = k;
+    for (int k = c + 1; k < f.v.cols && in_pen(k); ++k)
+        if (glyph(k)) last = k;
+    for (int k = first; k <= last; ++k) {
+        int col = k;
+        draw_cell(f, r, col, index_of(f, r, k), false);
+    }
+}
+
 // The glyphs that stand apart (`between` as above) in runs of three rows or
 // more down one column, drawn column by column: a cell below the last costs
 // an LF and a BS. False when there are none.
@@ -833,7 +878,9 @@ bool draw_columns(Frame &f, bool between) {
                 for (int k = r; k < end; ++k) {
                     int col = c;
                     draw_cell(f, k, col, index_of(f, k, c), false);
+                    if (between) draw_gap(f, k, c);
                 }
+                if (between) draw_foot(f, end, c);
             }
             r = end;
         }

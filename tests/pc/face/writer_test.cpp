@@ -760,3 +760,22 @@ TEST(Writer, FieldsBetweenShadowsGoInAPassOfTheirOwn) {
         EXPECT_NE(rig.last.find("\xE2\x96\x88\n\b\xE2\x96\x88"), std::string::npos) << rig.last;
     }
 }
+
+TEST(Writer, AShadowTakesTheGapAfterItAndItsFootAlong) {
+    // Down the shadow's column go the blanks between it and the next field,
+    // so that a row moves past both fields and the shadow at once, and the
+    // shadow's foot under the fields while its pen is set.
+    Page p = fields_page();
+    for (int c = 15; c < 38; ++c) {
+        p.put(c, 16, 0x10DF);
+        p.put(c + 30, 16, 0x10DF);
+    }
+    for (bool colors16 : {false, true}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_NE(rig.last.find("\xE2\x96\x88      \n\033[16G\xE2\x96\x80"), std::string::npos)
+            << rig.last;
+    }
+}
