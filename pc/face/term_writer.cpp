@@ -537,10 +537,12 @@ void clear_screen(Frame &f) {
     TermPen pen;
     if (best < cells.size()) pen = out_at(f, best).pen;
     emit_pen(f.out, nullptr, pen);
-    f.out += "\033[H\033[2J";
+    // The erase leaves the cursor where it was: the first cell drawn is
+    // reached by CUP, home or not.
+    f.out += "\033[2J";
     s.pen = pen;
     s.pen_known = true;
-    s.row = s.col = 0;
+    s.row = s.col = -1;
     s.wrap_row = -1;
     s.clear = false;
     // Without a background the erase shows, every cell is still to draw.

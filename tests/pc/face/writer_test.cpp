@@ -275,7 +275,7 @@ TEST(Writer, BlankPageAndChangeOfModeRedrawEverything) {
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
     writer_reset(rig.shown);
     rig.frame(view_of(p, true));
-    EXPECT_NE(rig.last.find("\033[H\033[2J"), std::string::npos) << "a reset frame clears first";
+    EXPECT_EQ(rig.last.find("\033[2J"), 3u) << "a reset frame clears first: " << rig.last;
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
 }
 
