@@ -161,8 +161,10 @@ struct Session {
             if (poll(&pf, 1, pause) <= 0) {
                 if (fed < got.size()) {
                     vterm_input_write(vt, got.data() + fed, got.size() - fed);
+                    all.append(got, fed, std::string::npos);
                     fed = got.size();
                     frames.push_back(cells());
+                    mark();
                 }
                 if (now_ms() - last >= quiet) break;
                 continue;
@@ -175,10 +177,10 @@ struct Session {
         }
         if (fed < got.size()) {
             vterm_input_write(vt, got.data() + fed, got.size() - fed);
+            all.append(got, fed, std::string::npos);
             frames.push_back(cells());
+            mark();
         }
-        all += got;
-        mark();
         return got;
     }
     void type(const char *keys) {
