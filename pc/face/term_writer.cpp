@@ -798,7 +798,22 @@ void draw_changes(Frame &f, Pass pass) {
 // whose row changes pens there anyway).
 bool stands_apart(const Frame &f, int r, int c, size_t i, bool between) {
     const CellOut &o = out_at(f, i);
-    if (!changed(f, i) || o.space) return false;
+    if (!changed(f, i)) return false;
+    if (o.space) {
+        // A blank that neither changed cell beside it can be drawn with (a
+        // margin down a box's side).
+        if (between || i == f.cursor_at) return false;
+        for (const int step : {-1, 1}) {
+            const int k = c + step;
+            if (k < 0 || k >= f.v.cols) continue;
+            const size_t j = index_of(f, r, k);
+            // Changed in this frame, whether drawn already down its own column
+            // or not.
+            const bool was = !f.s.valid || f.s.scratch.start_cells[j] != f.s.scratch.cells[j];
+            if (was && fits(o, out_at(f, j).pen, false)) return false;
+        }
+        return true;
+    }
     for (const int step : {-1, 1}) {
         bool glyph = false;
         for (int k = c + step; k >= 0 && k < f.v.cols; k += step) {

@@ -779,3 +779,25 @@ TEST(Writer, AShadowTakesTheGapAfterItAndItsFootAlong) {
             << rig.last;
     }
 }
+
+TEST(Writer, MarginsBesideABoxGoDownTheirColumns) {
+    // A box drawn over a page, with a white margin of one blank beside each
+    // side: the margins go down their columns, so that the rows between
+    // them change no pen for them.
+    Rig rig(false);
+    Page p;
+    p.fill(0x1E20);
+    rig.frame(view_of(p));
+    for (int r = 2; r < 20; ++r) {
+        p.put(2, r, 0x7020);
+        p.put(77, r, 0x7020);
+        p.put(3, r, 0x17BA);
+        p.put(76, r, 0x17BA);
+        for (int c = 4; c < 76; ++c)
+            p.put(c, r, 0x1720);
+        p.text(10, r, 0x1E, "Routing File:");
+    }
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
+    EXPECT_LE(count_of(rig.last, "47m"), 2) << rig.last;
+}
