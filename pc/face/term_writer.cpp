@@ -829,22 +829,23 @@ bool stands_apart(const Frame &f, int r, int c, size_t i, bool between) {
     return true;
 }
 
-// After the glyph at (r, c) down a column between two runs: the blanks
-// that follow it in its pen up to a cell in the pen of the run before it
-// (the gap between two fields after their shadow), which a row that leaves
-// those runs for later then moves past in one move instead of two.
-void draw_gap(Frame &f, int r, int c) {
-    if (c == 0) return;
-    const TermPen &pen = out_at(f, index_of(f, r, c)).pen;
-    int end = c + 1;
+// Beside a column between two runs at (r, c): the blanks from column
+// `from` on that `pen` shows, up to a cell in the pen of the run before
+// column c (the gap between two fields after their shadow, or above the
+// shadow's top), in the column's pen, so that a row that leaves those runs
+// for later moves past them in one move instead of two.
+void draw_gap(Frame &f, int r, int c, int from, const TermPen &pen) {
+    if (c == 0 || r < 0) return;
+    int end = from;
     while (end < f.v.cols && changed(f, index_of(f, r, end)) &&
            out_at(f, index_of(f, r, end)).space && fits(out_at(f, index_of(f, r, end)), pen, false))
         ++end;
     const size_t before = index_of(f, r, c - 1), after = index_of(f, r, end);
-    if (end == c + 1 || end == f.v.cols || !changed(f, before) || !changed(f, after) ||
-        !(out_at(f, after).pen == out_at(f, before).pen))
-        return;
-    for (int k = c + 1; k < end; ++k) {
+    if (end == from || end == f.v.cols || !changed(f, before) || !changed(f, after)) return;
+    const CellOut &blank = out_at(f, index_of(f, r, from));
+    if (!(out_at(f, after).pen == out_at(f, before).pen)) return;
+    if (!(f.s.pen_known && fits(blank, f.s.pen, false))) set_pen(f, pen);
+    for (int k = from; k < end; ++k) {
         int col = k;
         draw_cell(f, r, col, index_of(f, r, k), false);
     }
@@ -892,10 +893,12 @@ bool draw_columns(Frame &f, bool between) {
                 ++end;
             if (end - r >= 3) {
                 any = true;
+                const TermPen pen = out_at(f, i).pen;
+                if (between) draw_gap(f, r - 1, c, c, pen);
                 for (int k = r; k < end; ++k) {
                     int col = c;
                     draw_cell(f, k, col, index_of(f, k, c), false);
-                    if (between) draw_gap(f, k, c);
+                    if (between) draw_gap(f, k, c, c + 1, pen);
                 }
                 if (between) draw_foot(f, end, c);
             }
@@ -1011,15 +1014,19 @@ void draw_cheapest(Frame &f) {
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
         count_changes(t);
-        if (way.columns && !draw_columns(t, way.between) && !way.defer) {
+        const bool drawn = way.columns && draw_columns(t, way.between);
+        if (way.columns && !drawn && !way.defer) {
             put_off_any[1] = false;
             continue;
         }
         if (way.defer) {
-            // Chosen from what the columns left.
-            if (way.columns) count_changes(t);
-            if (!deferred_pen(t, deferred)) continue;
-            t.deferred = &deferred;
+            // Chosen from what the columns left; without one, the columns
+            // and the gaps they took along may still spare pens.
+            if (drawn) count_changes(t);
+            if (deferred_pen(t, deferred))
+                t.deferred = &deferred;
+            else if (!drawn)
+                continue;
         }
         draw_changes(t, way.pass);
         t.deferred = nullptr;

@@ -801,3 +801,31 @@ TEST(Writer, MarginsBesideABoxGoDownTheirColumns) {
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
     EXPECT_LE(count_of(rig.last, "47m"), 2) << rig.last;
 }
+
+TEST(Writer, AShadowTakesTheGapAboveItAlongWhereABoxCloses) {
+    // A box closes over the middle of the fields, whose shadow begins a row
+    // below them, over a header and a field in another pen: the row above
+    // the shadow's top has only blanks between the fields, and they go with
+    // the shadow's column too, so that no row of the fields changes pens
+    // for them.
+    Page p = fields_page();
+    for (int r = 6; r < 16; ++r) {
+        p.put(37, r, r == 6 ? 0x1E20 : 0x10DB);
+        p.put(67, r, r == 6 ? 0x1E20 : 0x10DB);
+    }
+    p.text(20, 5, 0x1B, "Bag Net/Node  Modifiers  Pri  Bag Net/No");
+    p.text(44, 7, 0x4F, "007/                 -1");
+    for (bool colors16 : {false, true}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        rig.frame(view_of(p));
+        Page box = p;
+        for (int r = 5; r < 15; ++r)
+            for (int c = 20; c < 60; ++c)
+                box.put(c, r, 0x4F20);
+        rig.frame(view_of(box));
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_NE(rig.last.find("       \n\033[7D\xE2\x96\x88"), std::string::npos) << rig.last;
+    }
+}
