@@ -6,7 +6,10 @@
 // tells the cells that changed. Full-screen changes have their ratio, one-cell changes
 // the bytes beyond the cell's own; medians of several sessions. The E-Z box
 // opens in frames that are each shown: a second figure for it counts the
-// cells each frame changed, read back frame by frame.
+// cells each frame changed, read back frame by frame. TERM_BYTES_STREAM
+// names a directory to which each session's whole output is written (its
+// type, session and run in the name), with the offsets where each step
+// ends, for replaying the screens without the program.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,9 +58,13 @@ struct Session {
     pid_t pid = -1;
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
+    std::string name; // for TERM_BYTES_STREAM
+    std::string all;  // everything read, with the step ends
+    std::string steps;
 
-    Session(const std::string &board, const std::string &term,
-            const std::vector<std::string> &args) {
+    Session(const std::string &board, const std::string &term, const std::vector<std::string> &args,
+            const char *session_name)
+        : name(term + "-" + session_name) {
         vt = vterm_new(ROWS, COLS);
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
@@ -85,6 +92,18 @@ struct Session {
         }
     }
     ~Session() {
+        if (const char *dir = std::getenv("TERM_BYTES_STREAM"); dir && *dir) {
+            static int made = 0;
+            const std::string base = std::string(dir) + "/" + name + "-" + std::to_string(++made);
+            if (FILE *f = std::fopen((base + ".out").c_str(), "wb")) {
+                std::fwrite(all.data(), 1, all.size(), f);
+                std::fclose(f);
+            }
+            if (FILE *f = std::fopen((base + ".steps").c_str(), "w")) {
+                std::fputs(steps.c_str(), f);
+                std::fclose(f);
+            }
+        }
         close(master);
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -122,8 +141,12 @@ struct Session {
             got.append(buf, static_cast<size_t>(n));
         }
         vterm_input_write(vt, got.data(), got.size());
+        all += got;
+        mark();
         return got;
     }
+    // The end of each read in the stream.
+    void mark() { steps += std::to_string(all.size()) + "\n"; }
     // As read_quiet, but each burst of output that a pause of more than
     // `pause` ms ends is a frame of its own: the screen after each frame is
     // kept in `frames`.
@@ -138,8 +161,10 @@ struct Session {
             if (poll(&pf, 1, pause) <= 0) {
                 if (fed < got.size()) {
                     vterm_input_write(vt, got.data() + fed, got.size() - fed);
+                    all.append(got, fed, std::string::npos);
                     fed = got.size();
                     frames.push_back(cells());
+                    mark();
                 }
                 if (now_ms() - last >= quiet) break;
                 continue;
@@ -152,7 +177,9 @@ struct Session {
         }
         if (fed < got.size()) {
             vterm_input_write(vt, got.data() + fed, got.size() - fed);
+            all.append(got, fed, std::string::npos);
             frames.push_back(cells());
+            mark();
         }
         return got;
     }
@@ -226,7 +253,7 @@ bool is(const std::string &name, const char *step_name) {
 }
 
 void editor_session(const std::string &board) {
-    Session s(board, term, {});
+    Session s(board, term, {}, "editor");
     keep("first frame", step(s, nullptr, 300, "Current Config"));
     keep("Down", step(s, "\033[B"));
     keep("Tab", step(s, "\t"));
@@ -248,7 +275,7 @@ void editor_session(const std::string &board) {
 // with its animation, and closed.
 void ez_box_session(const std::string &board) {
     std::filesystem::remove(board + "/GT/ROUTING.BBS");
-    Session s(board, term, {});
+    Session s(board, term, {}, "ez");
     s.read_quiet(300, 8000, "Current Config");
     Change whole, each;
     animated_step(s, "\033c", 600, whole, each);
@@ -261,7 +288,7 @@ void ez_box_session(const std::string &board) {
 }
 
 void countdown_session(const std::string &board) {
-    Session s(board, term, {"123/456", "200/010"});
+    Session s(board, term, {"123/456", "200/010"}, "countdown");
     s.read_quiet(300, 15000, "Seconds");
     keep("count-down tick", step(s, nullptr, 400));
     keep("count-down tick", step(s, nullptr, 400));

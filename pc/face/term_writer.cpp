@@ -67,6 +67,7 @@ Sgr full_sgr(const TermPen &to) {
 // when null) to `to`: the changes alone, or a reset and the whole pen where
 // that is shorter. False when nothing changes.
 bool pen_change(const TermPen *from, const TermPen &to, Sgr &sgr) {
+    if (from != nullptr && *from == to) return false;
     sgr = full_sgr(to);
     if (from != nullptr) {
         Sgr delta;
@@ -92,10 +93,34 @@ void emit_pen(std::string &out, const TermPen *from, const TermPen &to) {
     out.append(buf, static_cast<size_t>(sgr.len + 3));
 }
 
-// The bytes emit_pen sends.
+// The bytes emit_pen sends, counted without building them: the planning
+// asks for them at every run.
+int code_len(int code) {
+    return code >= 100 ? 3 : code >= 10 ? 2 : 1;
+}
 int sgr_len(const TermPen *from, const TermPen &to) {
-    Sgr sgr;
-    return pen_change(from, to, sgr) ? sgr.len + 3 : 0;
+    if (from != nullptr && *from == to) return 0;
+    int full = 1; // "0"
+    if (to.bold) full += 2;
+    if (to.underline) full += 2;
+    if (to.blink) full += 2;
+    if (to.reverse) full += 2;
+    if (to.fg >= 0) full += 1 + code_len(fg_code(to.fg));
+    if (to.bg >= 0) full += 1 + code_len(bg_code(to.bg));
+    int len = full; // a reset and the whole pen, "0" alone sent as CSI m
+    if (from != nullptr) {
+        int delta = 0;
+        const auto add = [&](int code) { delta += (delta > 0 ? 1 : 0) + code_len(code); };
+        if (from->bold != to.bold) add(to.bold ? 1 : 22);
+        if (from->underline != to.underline) add(to.underline ? 4 : 24);
+        if (from->blink != to.blink) add(to.blink ? 5 : 25);
+        if (from->reverse != to.reverse) add(to.reverse ? 7 : 27);
+        if (from->fg != to.fg) add(fg_code(to.fg));
+        if (from->bg != to.bg) add(bg_code(to.bg));
+        if (delta <= full) return delta + 3;
+    }
+    if (len == 1) len = 0;
+    return len + 3;
 }
 
 int digits(int n) {
@@ -401,9 +426,10 @@ struct Frame {
     const WriterCaps &caps;
     const FrameView &v;
     std::string &out;
-    size_t n = 0;         // cells on the page
-    size_t cursor_at = 0; // the cell under the cursor; n: none
-    size_t tail = 0;      // from here to the end of the page: blanks in one pen
+    size_t n = 0;                      // cells on the page
+    size_t cursor_at = 0;              // the cell under the cursor; n: none
+    size_t tail = 0;                   // from here to the end of the page: blanks in one pen
+    const TermPen *deferred = nullptr; // cells in this pen wait for a later pass
 };
 
 const std::vector<uint16_t> &cells_of(const Frame &f) {
@@ -427,6 +453,10 @@ bool same_glyph(const CellOut &a, const CellOut &b) {
 }
 bool same_blank(const CellOut &a, const CellOut &b) {
     return a.blank && b.blank && a.pen == b.pen;
+}
+// Whether changed cell `i` is one the pass leaves for a later one.
+bool waits(const Frame &f, size_t i) {
+    return f.deferred != nullptr && fits(out_at(f, i), *f.deferred, i == f.cursor_at);
 }
 
 // A new size or mode: nothing the terminal shows can be kept.
@@ -507,10 +537,12 @@ void clear_screen(Frame &f) {
     TermPen pen;
     if (best < cells.size()) pen = out_at(f, best).pen;
     emit_pen(f.out, nullptr, pen);
-    f.out += "\033[H\033[2J";
+    // The erase leaves the cursor where it was: the first cell drawn is
+    // reached by CUP, home or not.
+    f.out += "\033[2J";
     s.pen = pen;
     s.pen_known = true;
-    s.row = s.col = 0;
+    s.row = s.col = -1;
     s.wrap_row = -1;
     s.clear = false;
     // Without a background the erase shows, every cell is still to draw.
@@ -545,7 +577,8 @@ void pen_for(Frame &f, const CellOut &o, size_t i) {
     const size_t cols = static_cast<size_t>(f.v.cols);
     const size_t limit = std::min(f.n, (i / cols + 2) * cols);
     size_t k = i + 1;
-    while (k < limit && (!changed(f, k) || (out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg)))
+    while (k < limit && (!changed(f, k) ||
+                         (out_at(f, k).space && out_at(f, k).pen.bg == o.pen.bg) || waits(f, k)))
         ++k;
     const bool ahead = k < limit && !out_at(f, k).space;
     const TermPen *next = ahead ? &out_at(f, k).pen : nullptr;
@@ -746,6 +779,7 @@ void draw_changes(Frame &f, Pass pass) {
             if (!changed(f, i)) continue;
             const CellOut &o = out_at(f, i);
             if (o.blank && erase_run(f, r, c, done)) continue;
+            if (waits(f, i) && !(f.s.pen_known && fits(o, f.s.pen, i == f.cursor_at))) continue;
             if (const size_t end =
                     pass == Pass::all ? 0 : put_off(f, r, c, i, pass == Pass::put_off_alone);
                 end > 0) {
@@ -759,44 +793,114 @@ void draw_changes(Frame &f, Pass pass) {
 
 // Whether changed cell `i` at (r, c) is a glyph that the glyphs joined to
 // it in its row (by changed cells) do not share a pen with: the side of a
-// box, whose rows would change pens for it twice.
-bool stands_apart(const Frame &f, int r, int c, size_t i) {
+// box, whose rows would change pens for it twice. With `between`, only one
+// that has such glyphs on both sides (not the side of a box after a margin,
+// whose row changes pens there anyway).
+bool stands_apart(const Frame &f, int r, int c, size_t i, bool between) {
     const CellOut &o = out_at(f, i);
-    if (!changed(f, i) || o.space) return false;
+    if (!changed(f, i)) return false;
+    if (o.space) {
+        // A blank that neither changed cell beside it can be drawn with (a
+        // margin down a box's side).
+        if (between || i == f.cursor_at) return false;
+        for (const int step : {-1, 1}) {
+            const int k = c + step;
+            if (k < 0 || k >= f.v.cols) continue;
+            const size_t j = index_of(f, r, k);
+            // Changed in this frame, whether drawn already down its own column
+            // or not.
+            const bool was = !f.s.valid || f.s.scratch.start_cells[j] != f.s.scratch.cells[j];
+            if (was && fits(o, out_at(f, j).pen, false)) return false;
+        }
+        return true;
+    }
     for (const int step : {-1, 1}) {
+        bool glyph = false;
         for (int k = c + step; k >= 0 && k < f.v.cols; k += step) {
             const size_t j = index_of(f, r, k);
             if (!changed(f, j)) break;
             if (out_at(f, j).space) continue;
             if (out_at(f, j).pen == o.pen) return false;
+            glyph = true;
             break;
         }
+        if (between && !glyph) return false;
     }
     return true;
 }
 
-// The glyphs that stand apart in runs of three rows or more down one
-// column, drawn column by column: a cell below the last costs an LF and a
-// BS. False when there are none.
-bool draw_columns(Frame &f) {
+// Beside a column between two runs at (r, c): the blanks from column
+// `from` on that `pen` shows, up to a cell in the pen of the run before
+// column c (the gap between two fields after their shadow, or above the
+// shadow's top), in the column's pen, so that a row that leaves those runs
+// for later moves past them in one move instead of two.
+void draw_gap(Frame &f, int r, int c, int from, const TermPen &pen) {
+    if (c == 0 || r < 0) return;
+    int end = from;
+    while (end < f.v.cols && changed(f, index_of(f, r, end)) &&
+           out_at(f, index_of(f, r, end)).space && fits(out_at(f, index_of(f, r, end)), pen, false))
+        ++end;
+    const size_t before = index_of(f, r, c - 1), after = index_of(f, r, end);
+    if (end == from || end == f.v.cols || !changed(f, before) || !changed(f, after)) return;
+    const CellOut &blank = out_at(f, index_of(f, r, from));
+    if (!(out_at(f, after).pen == out_at(f, before).pen)) return;
+    if (!(f.s.pen_known && fits(blank, f.s.pen, false))) set_pen(f, pen);
+    for (int k = from; k < end; ++k) {
+        int col = k;
+        draw_cell(f, r, col, index_of(f, r, k), false);
+    }
+}
+
+// Below a column between two runs: the row of glyphs in its pen that takes
+// in the cell below its last (the foot of a shadow), glyph to glyph, while
+// the pen is set.
+void draw_foot(Frame &f, int r, int c) {
+    if (r >= f.v.rows) return;
+    const size_t i = index_of(f, r, c);
+    const TermPen pen = out_at(f, i).pen;
+    if (!changed(f, i) || out_at(f, i).space) return;
+    const auto in_pen = [&](int k) {
+        const size_t j = index_of(f, r, k);
+        return changed(f, j) && j != f.cursor_at && fits(out_at(f, j), pen, false);
+    };
+    const auto glyph = [&](int k) { return !out_at(f, index_of(f, r, k)).space; };
+    int first = c, last = c;
+    for (int k = c - 1; k >= 0 && in_pen(k); --k)
+        if (glyph(k)) first = k;
+    for (int k = c + 1; k < f.v.cols && in_pen(k); ++k)
+        if (glyph(k)) last = k;
+    for (int k = first; k <= last; ++k) {
+        int col = k;
+        draw_cell(f, r, col, index_of(f, r, k), false);
+    }
+}
+
+// The glyphs that stand apart (`between` as above) in runs of three rows or
+// more down one column, drawn column by column: a cell below the last costs
+// an LF and a BS. False when there are none.
+bool draw_columns(Frame &f, bool between) {
     bool any = false;
     for (int c = 0; c < f.v.cols; ++c) {
         for (int r = 0; r < f.v.rows;) {
             const size_t i = index_of(f, r, c);
-            if (!stands_apart(f, r, c, i)) {
+            if (!stands_apart(f, r, c, i, between)) {
                 ++r;
                 continue;
             }
             int end = r + 1;
-            while (end < f.v.rows && stands_apart(f, end, c, index_of(f, end, c)) &&
+            while (end < f.v.rows && stands_apart(f, end, c, index_of(f, end, c), between) &&
                    out_at(f, index_of(f, end, c)).pen == out_at(f, i).pen)
                 ++end;
             if (end - r >= 3) {
                 any = true;
+                const TermPen pen = out_at(f, i).pen;
+                if (between) draw_gap(f, r - 1, c, c, pen);
                 for (int k = r; k < end; ++k) {
                     int col = c;
                     draw_cell(f, k, col, index_of(f, k, c), false);
+                    if (between) draw_gap(f, k, c, c + 1, pen);
                 }
+                if (between) draw_foot(f, end, c);
             }
             r = end;
         }
@@ -822,21 +926,77 @@ void set_drawn_state(TermShown &s, const DrawnState &d) {
     s.wrap_row = d.wrap_row;
 }
 
+// The pen whose runs of changed glyphs, left for a pass of their own, spare
+// the rows around them the most: each run spares the changes into it and
+// out of it but the one between its neighbours, and costs about two moves
+// instead, one past it and one to it. False when no pen spares anything.
+bool deferred_pen(const Frame &f, TermPen &pen) {
+    struct Saving {
+        TermPen pen;
+        int bytes;
+    };
+    Saving savings[16];
+    int kinds = 0;
+    const auto add = [&](const TermPen &p, int bytes) {
+        int k = 0;
+        while (k < kinds && !(savings[k].pen == p))
+            ++k;
+        if (k == kinds) {
+            if (kinds == 16) return;
+            savings[kinds++] = {p, 0};
+        }
+        savings[k].bytes += bytes;
+    };
+    constexpr int moves = 8;
+    // The pens of the last three runs of glyphs in page order (a row goes
+    // on into the next): the middle one is priced when the next begins. A
+    // run at either end of the changes has a move beside it anyway.
+    const TermPen *run[3] = {nullptr, nullptr, nullptr};
+    const auto next = [&](const TermPen *p) {
+        run[0] = run[1];
+        run[1] = run[2];
+        run[2] = p;
+        if (run[0] && run[1] && run[2])
+            add(*run[1], sgr_len(run[0], *run[1]) + sgr_len(run[1], *run[2]) -
+                             sgr_len(run[0], *run[2]) - moves);
+    };
+    const WriterScratch &w = f.s.scratch;
+    for (size_t i = 0; i < f.n; ++i) {
+        // Cells drawn already (down their columns) are passed over.
+        if (!changed(f, i)) {
+            if (w.start_cells[i] == w.cells[i]) run[0] = run[1] = run[2] = nullptr;
+            continue;
+        }
+        const CellOut &o = out_at(f, i);
+        if (!o.space && !(run[2] && *run[2] == o.pen)) next(&o.pen);
+    }
+    int best = -1;
+    for (int k = 0; k < kinds; ++k)
+        if (savings[k].bytes > 0 && (best < 0 || savings[k].bytes > savings[best].bytes)) best = k;
+    if (best < 0) return false;
+    pen = savings[best].pen;
+    return true;
+}
+
 // The changes drawn in several ways: in page order, with runs put off for
 // a second pass (the pens of runs alone counted or not), with the sides of
-// boxes drawn first down their columns; the shortest is sent.
+// boxes drawn first down their columns, and with the glyphs between two
+// runs in one pen (a shadow between fields) down their columns and the runs
+// of one pen (the fields) left for a pass of their own; the shortest is
+// sent.
 void draw_cheapest(Frame &f) {
     TermShown &s = f.s;
     WriterScratch &w = s.scratch;
     struct Way {
         bool columns;
         Pass pass;
+        bool defer = false;
+        bool between = false;
     };
-    static constexpr Way ways[] = {{false, Pass::put_off},
-                                   {false, Pass::all},
-                                   {true, Pass::put_off},
-                                   {false, Pass::put_off_alone},
-                                   {true, Pass::put_off_alone}};
+    static constexpr Way ways[] = {{false, Pass::put_off},      {false, Pass::all},
+                                   {true, Pass::put_off},       {false, Pass::put_off_alone},
+                                   {true, Pass::put_off_alone}, {true, Pass::put_off, true, true}};
+    TermPen deferred;
     const DrawnState start = drawn_state(s);
     w.start_cells.assign(s.cells.begin(), s.cells.end());
     DrawnState best{};
@@ -846,7 +1006,7 @@ void draw_cheapest(Frame &f) {
     // tried again.
     bool put_off_any[2] = {true, true};
     for (const Way &way : ways) {
-        if (way.pass != Pass::put_off && !put_off_any[way.columns ? 1 : 0]) continue;
+        if (!way.defer && way.pass != Pass::put_off && !put_off_any[way.columns ? 1 : 0]) continue;
         if (have) {
             s.cells.assign(w.start_cells.begin(), w.start_cells.end());
             set_drawn_state(s, start);
@@ -854,14 +1014,26 @@ void draw_cheapest(Frame &f) {
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
         count_changes(t);
-        if (way.columns && !draw_columns(t)) {
+        const bool drawn = way.columns && draw_columns(t, way.between);
+        if (way.columns && !drawn && !way.defer) {
             put_off_any[1] = false;
             continue;
         }
+        if (way.defer) {
+            // Chosen from what the columns left; without one, the columns
+            // and the gaps they took along may still spare pens.
+            if (drawn) count_changes(t);
+            if (deferred_pen(t, deferred))
+                t.deferred = &deferred;
+            else if (!drawn)
+                continue;
+        }
         draw_changes(t, way.pass);
+        t.deferred = nullptr;
         if (way.pass != Pass::all) {
             count_changes(t);
-            if (way.pass == Pass::put_off) put_off_any[way.columns ? 1 : 0] = w.before[f.n] > 0;
+            if (way.pass == Pass::put_off && !way.defer)
+                put_off_any[way.columns ? 1 : 0] = w.before[f.n] > 0;
             if (w.before[f.n] > 0) draw_changes(t, Pass::all);
         }
         // Ties go to the earlier way.

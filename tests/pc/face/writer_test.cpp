@@ -275,7 +275,7 @@ TEST(Writer, BlankPageAndChangeOfModeRedrawEverything) {
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
     writer_reset(rig.shown);
     rig.frame(view_of(p, true));
-    EXPECT_NE(rig.last.find("\033[H\033[2J"), std::string::npos) << "a reset frame clears first";
+    EXPECT_EQ(rig.last.find("\033[2J"), 3u) << "a reset frame clears first: " << rig.last;
     EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, true, true, false), "");
 }
 
@@ -734,4 +734,98 @@ TEST(Writer, FirstFrameWithoutEraseOrRepeatStaysSmall) {
             // A row goes on from the last column where the terminal wraps.
             EXPECT_EQ(rig.last.find("\033[3H") == std::string::npos, wrap);
         }
+}
+
+// Occurrences of `what` in `out`.
+int count_of(const std::string &out, const std::string &what) {
+    int n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(Writer, FieldsBetweenShadowsGoInAPassOfTheirOwn) {
+    // The node list's rows: cyan fields, each with a black shadow after it,
+    // between the sides of a blue box. The shadows go down their columns
+    // and the fields are drawn in a pass of their own, so that no row
+    // changes pens into a field and out of it: the fields' background is
+    // set once.
+    const Page p = fields_page();
+    for (bool colors16 : {false, true}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_EQ(count_of(rig.last, "46m"), 1) << rig.last;
+        EXPECT_NE(rig.last.find("\xE2\x96\x88\n\b\xE2\x96\x88"), std::string::npos) << rig.last;
+    }
+}
+
+TEST(Writer, AShadowTakesTheGapAfterItAndItsFootAlong) {
+    // Down the shadow's column go the blanks between it and the next field,
+    // so that a row moves past both fields and the shadow at once, and the
+    // shadow's foot under the fields while its pen is set.
+    Page p = fields_page();
+    for (int c = 15; c < 38; ++c) {
+        p.put(c, 16, 0x10DF);
+        p.put(c + 30, 16, 0x10DF);
+    }
+    for (bool colors16 : {false, true}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_NE(rig.last.find("\xE2\x96\x88      \n\033[16G\xE2\x96\x80"), std::string::npos)
+            << rig.last;
+    }
+}
+
+TEST(Writer, MarginsBesideABoxGoDownTheirColumns) {
+    // A box drawn over a page, with a white margin of one blank beside each
+    // side: the margins go down their columns, so that the rows between
+    // them change no pen for them.
+    Rig rig(false);
+    Page p;
+    p.fill(0x1E20);
+    rig.frame(view_of(p));
+    for (int r = 2; r < 20; ++r) {
+        p.put(2, r, 0x7020);
+        p.put(77, r, 0x7020);
+        p.put(3, r, 0x17BA);
+        p.put(76, r, 0x17BA);
+        for (int c = 4; c < 76; ++c)
+            p.put(c, r, 0x1720);
+        p.text(10, r, 0x1E, "Routing File:");
+    }
+    rig.frame(view_of(p));
+    EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, false), "");
+    EXPECT_LE(count_of(rig.last, "47m"), 2) << rig.last;
+}
+
+TEST(Writer, AShadowTakesTheGapAboveItAlongWhereABoxCloses) {
+    // A box closes over the middle of the fields, whose shadow begins a row
+    // below them, over a header and a field in another pen: the row above
+    // the shadow's top has only blanks between the fields, and they go with
+    // the shadow's column too, so that no row of the fields changes pens
+    // for them.
+    Page p = fields_page();
+    for (int r = 6; r < 16; ++r) {
+        p.put(37, r, r == 6 ? 0x1E20 : 0x10DB);
+        p.put(67, r, r == 6 ? 0x1E20 : 0x10DB);
+    }
+    p.text(20, 5, 0x1B, "Bag Net/Node  Modifiers  Pri  Bag Net/No");
+    p.text(44, 7, 0x4F, "007/                 -1");
+    for (bool colors16 : {false, true}) {
+        SCOPED_TRACE(colors16);
+        Rig rig(colors16);
+        rig.frame(view_of(p));
+        Page box = p;
+        for (int r = 5; r < 15; ++r)
+            for (int c = 20; c < 60; ++c)
+                box.put(c, r, 0x4F20);
+        rig.frame(view_of(box));
+        rig.frame(view_of(p));
+        EXPECT_EQ(compare_screen(rig.vt, p.bytes.data(), COLS, ROWS, false, true, colors16), "");
+        EXPECT_NE(rig.last.find("       \n\033[7D\xE2\x96\x88"), std::string::npos) << rig.last;
+    }
 }
