@@ -259,13 +259,9 @@ void lock_gt_directory() {
     DosLockHolder holder;
     const int locked = dos_lock(dir + "\\RUSHPOLL.LCK", &holder);
     if (locked < 0) cannot_lock(dir + "\\RUSHPOLL.LCK", dos_lock_failure());
-    // Alone here: what a killed save of the configuration left goes, and
-    // the DOSBox scratch directories of killed runs, whose DOSBox has ended
-    // now that the lock is free.
-    if (locked == 0) {
-        dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
-        dosbox_remove_stale();
-    }
+    // Alone here: what a killed save of the configuration left goes. (The
+    // DOSBox scratch directories of killed runs go when a run begins.)
+    if (locked == 0) dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
     if (locked != 1) return;
     if (holder.rushpoll > 0)
         std::fprintf(stderr,
@@ -489,7 +485,13 @@ int rushpoll_main(int argc, char **argv) {
     // An entry tagged in the editor may have been blanked since: a run needs
     // a tagged node.
     const bool ran = ret > 0 && any_tagged_node();
-    if (ran) run_all();
+    if (ran) {
+        // Still alone in the directory: the DOSBox of a killed run has
+        // ended, and its scratch directory can go. Not before the editor's
+        // first frame: it means a look through all of TMPDIR.
+        dosbox_remove_stale();
+        run_all();
+    }
     face_close();
     if (ran) report_end(0);
     return 0;
