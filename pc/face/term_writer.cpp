@@ -15,6 +15,16 @@ int ansi_of(int bios) {
 
 // Decimal digits without printf: the writer runs at every key.
 int put_num(char *to, int n) {
+    // Rows and columns first: they are most of what is sent.
+    if (n >= 0 && n < 10) {
+        to[0] = static_cast<char>('0' + n);
+        return 1;
+    }
+    if (n >= 10 && n < 100) {
+        to[0] = static_cast<char>('0' + n / 10);
+        to[1] = static_cast<char>('0' + n % 10);
+        return 2;
+    }
     char buf[12];
     int k = 0;
     do {
