@@ -440,7 +440,16 @@ struct Frame {
     size_t cursor_at = 0;              // the cell under the cursor; n: none
     size_t tail = 0;                   // from here to the end of the page: blanks in one pen
     const TermPen *deferred = nullptr; // cells in this pen wait for a later pass
+    // The terminal's cells and the page's, looked at for every cell of every
+    // way: their vectors keep their size (and storage) through a frame.
+    const uint16_t *shown = nullptr, *page = nullptr;
 };
+
+// Frame `f` from here on compares the cells the terminal shows now.
+void look_at_cells(Frame &f) {
+    f.shown = f.s.cells.data();
+    f.page = f.s.scratch.cells.data();
+}
 
 const std::vector<uint16_t> &cells_of(const Frame &f) {
     return f.s.scratch.cells;
@@ -452,7 +461,7 @@ size_t index_of(const Frame &f, int r, int c) {
     return static_cast<size_t>(r) * static_cast<size_t>(f.v.cols) + static_cast<size_t>(c);
 }
 bool changed(const Frame &f, size_t i) {
-    return !f.s.valid || f.s.cells[i] != f.s.scratch.cells[i];
+    return !f.s.valid || f.shown[i] != f.page[i];
 }
 // Changed cells in [from, to).
 int changes(const Frame &f, size_t from, size_t to) {
@@ -1023,6 +1032,7 @@ void draw_cheapest(Frame &f) {
         }
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
+        look_at_cells(t);
         count_changes(t);
         const bool drawn = way.columns && draw_columns(t, way.between);
         if (way.columns && !drawn && !way.defer) {
@@ -1096,6 +1106,7 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     f.cursor_at = on_page ? index_of(f, v.cursor_row, v.cursor_col) : f.n;
     if (take_page(f)) {
         if (s.clear) clear_screen(f);
+        look_at_cells(f);
         draw_cheapest(f);
     }
     s.valid = true;
