@@ -523,9 +523,20 @@ bool take_page(Frame &f) {
 void count_changes(Frame &f) {
     std::vector<int> &before = f.s.scratch.before;
     before.resize(f.n + 1);
-    before[0] = 0;
-    for (size_t i = 0; i < f.n; ++i)
-        before[i + 1] = before[i] + (changed(f, i) ? 1 : 0);
+    // Once per way and pass over the whole page: a plain loop the compiler
+    // can keep in registers.
+    int *to = before.data();
+    int k = 0;
+    to[0] = 0;
+    if (!f.s.valid) {
+        for (size_t i = 0; i < f.n; ++i)
+            to[i + 1] = ++k;
+        return;
+    }
+    for (size_t i = 0; i < f.n; ++i) {
+        k += f.shown[i] != f.page[i] ? 1 : 0;
+        to[i + 1] = k;
+    }
 }
 
 // Clears the terminal in the commonest background, so that it need not be
