@@ -235,7 +235,8 @@ int move_len(int row, int col, int r, int c) {
 // A blank shows the same in any pen of its background (no underline, no
 // reverse); the cell under the cursor keeps its own, as the cursor may take
 // its colour.
-bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
+// Asked at nearly every cell of every way: inlined there.
+[[gnu::always_inline]] inline bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
     if (o.pen == pen) return true;
     if (!o.space || cursor_cell) return false;
     return o.pen.bg == pen.bg && o.pen.blink == pen.blink && !o.pen.underline && !o.pen.reverse &&
