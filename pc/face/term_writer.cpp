@@ -474,6 +474,13 @@ bool same_glyph(const CellOut &a, const CellOut &b) {
 bool same_blank(const CellOut &a, const CellOut &b) {
     return a.blank && b.blank && a.pen == b.pen;
 }
+// Most glyphs are one byte: those go without the copy of a general append.
+void put_glyph(std::string &out, const CellOut &o) {
+    if (o.len == 1)
+        out.push_back(o.glyph[0]);
+    else
+        out.append(o.glyph, o.len);
+}
 // Whether changed cell `i` is one the pass leaves for a later one.
 bool waits(const Frame &f, size_t i) {
     return f.deferred != nullptr && fits(out_at(f, i), *f.deferred, i == f.cursor_at);
@@ -664,7 +671,7 @@ void reach(Frame &f, int r, int c, size_t i) {
         }
         if (same && bytes <= move) {
             for (size_t g = i - static_cast<size_t>(c - s.col); g < i; ++g)
-                f.out.append(out_at(f, g).glyph, out_at(f, g).len);
+                put_glyph(f.out, out_at(f, g));
             s.col = c;
             s.wrap_row = -1;
             return;
@@ -784,7 +791,7 @@ void draw_cell(Frame &f, int r, int &c, size_t i, bool repeat) {
         f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
         s.acs = o.acs ? 1 : 0;
     }
-    f.out.append(o.glyph, o.len);
+    put_glyph(f.out, o);
     s.cells[i] = cells_of(f)[i];
     if (repeat) repeat_run(f, r, c, i);
     s.wrap_row = -1;
