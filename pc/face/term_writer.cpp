@@ -481,8 +481,9 @@ void put_glyph(std::string &out, const CellOut &o) {
     else
         out.append(o.glyph, o.len);
 }
-// Whether changed cell `i` is one the pass leaves for a later one.
-bool waits(const Frame &f, size_t i) {
+// Whether changed cell `i` is one the pass leaves for a later one (asked
+// at every changed cell: inlined).
+[[gnu::always_inline]] inline bool waits(const Frame &f, size_t i) {
     return f.deferred != nullptr && fits(out_at(f, i), *f.deferred, i == f.cursor_at);
 }
 
