@@ -15,6 +15,16 @@ int ansi_of(int bios) {
 
 // Decimal digits without printf: the writer runs at every key.
 int put_num(char *to, int n) {
+    // Rows and columns first: they are most of what is sent.
+    if (n >= 0 && n < 10) {
+        to[0] = static_cast<char>('0' + n);
+        return 1;
+    }
+    if (n >= 10 && n < 100) {
+        to[0] = static_cast<char>('0' + n / 10);
+        to[1] = static_cast<char>('0' + n % 10);
+        return 2;
+    }
     char buf[12];
     int k = 0;
     do {
@@ -225,7 +235,8 @@ int move_len(int row, int col, int r, int c) {
 // A blank shows the same in any pen of its background (no underline, no
 // reverse); the cell under the cursor keeps its own, as the cursor may take
 // its colour.
-bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
+// Asked at nearly every cell of every way: inlined there.
+[[gnu::always_inline]] inline bool fits(const CellOut &o, const TermPen &pen, bool cursor_cell) {
     if (o.pen == pen) return true;
     if (!o.space || cursor_cell) return false;
     return o.pen.bg == pen.bg && o.pen.blink == pen.blink && !o.pen.underline && !o.pen.reverse &&
@@ -430,7 +441,16 @@ struct Frame {
     size_t cursor_at = 0;              // the cell under the cursor; n: none
     size_t tail = 0;                   // from here to the end of the page: blanks in one pen
     const TermPen *deferred = nullptr; // cells in this pen wait for a later pass
+    // The terminal's cells and the page's, looked at for every cell of every
+    // way: their vectors keep their size (and storage) through a frame.
+    const uint16_t *shown = nullptr, *page = nullptr;
 };
+
+// Frame `f` from here on compares the cells the terminal shows now.
+void look_at_cells(Frame &f) {
+    f.shown = f.s.cells.data();
+    f.page = f.s.scratch.cells.data();
+}
 
 const std::vector<uint16_t> &cells_of(const Frame &f) {
     return f.s.scratch.cells;
@@ -442,7 +462,7 @@ size_t index_of(const Frame &f, int r, int c) {
     return static_cast<size_t>(r) * static_cast<size_t>(f.v.cols) + static_cast<size_t>(c);
 }
 bool changed(const Frame &f, size_t i) {
-    return !f.s.valid || f.s.cells[i] != f.s.scratch.cells[i];
+    return !f.s.valid || f.shown[i] != f.page[i];
 }
 // Changed cells in [from, to).
 int changes(const Frame &f, size_t from, size_t to) {
@@ -454,8 +474,16 @@ bool same_glyph(const CellOut &a, const CellOut &b) {
 bool same_blank(const CellOut &a, const CellOut &b) {
     return a.blank && b.blank && a.pen == b.pen;
 }
-// Whether changed cell `i` is one the pass leaves for a later one.
-bool waits(const Frame &f, size_t i) {
+// Most glyphs are one byte: those go without the copy of a general append.
+void put_glyph(std::string &out, const CellOut &o) {
+    if (o.len == 1)
+        out.push_back(o.glyph[0]);
+    else
+        out.append(o.glyph, o.len);
+}
+// Whether changed cell `i` is one the pass leaves for a later one (asked
+// at every changed cell: inlined).
+[[gnu::always_inline]] inline bool waits(const Frame &f, size_t i) {
     return f.deferred != nullptr && fits(out_at(f, i), *f.deferred, i == f.cursor_at);
 }
 
@@ -504,9 +532,20 @@ bool take_page(Frame &f) {
 void count_changes(Frame &f) {
     std::vector<int> &before = f.s.scratch.before;
     before.resize(f.n + 1);
-    before[0] = 0;
-    for (size_t i = 0; i < f.n; ++i)
-        before[i + 1] = before[i] + (changed(f, i) ? 1 : 0);
+    // Once per way and pass over the whole page: a plain loop the compiler
+    // can keep in registers.
+    int *to = before.data();
+    int k = 0;
+    to[0] = 0;
+    if (!f.s.valid) {
+        for (size_t i = 0; i < f.n; ++i)
+            to[i + 1] = ++k;
+        return;
+    }
+    for (size_t i = 0; i < f.n; ++i) {
+        k += f.shown[i] != f.page[i] ? 1 : 0;
+        to[i + 1] = k;
+    }
 }
 
 // Clears the terminal in the commonest background, so that it need not be
@@ -633,7 +672,7 @@ void reach(Frame &f, int r, int c, size_t i) {
         }
         if (same && bytes <= move) {
             for (size_t g = i - static_cast<size_t>(c - s.col); g < i; ++g)
-                f.out.append(out_at(f, g).glyph, out_at(f, g).len);
+                put_glyph(f.out, out_at(f, g));
             s.col = c;
             s.wrap_row = -1;
             return;
@@ -753,7 +792,7 @@ void draw_cell(Frame &f, int r, int &c, size_t i, bool repeat) {
         f.out += o.acs ? f.caps.acs_on : f.caps.acs_off;
         s.acs = o.acs ? 1 : 0;
     }
-    f.out.append(o.glyph, o.len);
+    put_glyph(f.out, o);
     s.cells[i] = cells_of(f)[i];
     if (repeat) repeat_run(f, r, c, i);
     s.wrap_row = -1;
@@ -1013,6 +1052,7 @@ void draw_cheapest(Frame &f) {
         }
         w.trial.clear();
         Frame t{s, f.caps, f.v, w.trial, f.n, f.cursor_at, f.tail};
+        look_at_cells(t);
         count_changes(t);
         const bool drawn = way.columns && draw_columns(t, way.between);
         if (way.columns && !drawn && !way.defer) {
@@ -1086,6 +1126,7 @@ void writer_frame(TermShown &s, const WriterCaps &caps, const FrameView &v, std:
     f.cursor_at = on_page ? index_of(f, v.cursor_row, v.cursor_col) : f.n;
     if (take_page(f)) {
         if (s.clear) clear_screen(f);
+        look_at_cells(f);
         draw_cheapest(f);
     }
     s.valid = true;

@@ -4,6 +4,7 @@
 // state but what the caller passes in.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,12 @@ struct FrameView {
 struct TermPen {
     int fg = -1, bg = -1; // ANSI 0-7, or 8-15 for the bright forms
     bool bold = false, blink = false, underline = false, reverse = false;
-    bool operator==(const TermPen &) const = default;
+    // Compared at every cell the writer plans: the whole record at once (it
+    // has no padding).
+    bool operator==(const TermPen &o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
+
+static_assert(sizeof(TermPen) == 2 * sizeof(int) + 4 * sizeof(bool));
 
 enum class CursorLook { unknown, hidden, underline, block };
 
