@@ -140,9 +140,10 @@ struct DOS_LISTING {
         enum : int { waiting, reading, done, taken };
         std::atomic<int> state = waiting;
         // The entries as read go into `buffer` up to `filled`; whoever holds
-        // `busy` turns those after `taken_to` into names. Once the question
-        // has come (`asked`), that is the question, so that the thread only
-        // reads.
+        // `busy` turns those after `taken_to` into names: the question, if it
+        // comes (`asked`) while the thread reads, else the thread after its
+        // read (or when the buffer is full), so that the read goes on
+        // undelayed.
         std::unique_ptr<char[]> buffer;
         size_t size = 0;
         std::atomic<size_t> filled = 0;
@@ -319,6 +320,9 @@ constexpr size_t LEAST_ROOM = 4096;
 // Read a little at a time, so that the names read can be taken while the
 // rest is read.
 constexpr size_t AHEAD_STEP = 16384;
+// Room for some 3000 short names at once, below the size that malloc maps
+// on its own.
+constexpr size_t AHEAD_ROOM = 96 * 1024;
 
 void *read_ahead(void *p) {
     DOS_LISTING &l = *static_cast<DOS_LISTING *>(p);
@@ -333,7 +337,6 @@ void *read_ahead(void *p) {
                                                 std::min(a.size - filled, AHEAD_STEP))) {
             filled += static_cast<size_t>(got);
             a.filled.store(filled, std::memory_order_release);
-            if (!a.asked.load(std::memory_order_relaxed)) take_read(l);
             if (a.size - filled >= LEAST_ROOM) continue;
             while (a.busy.exchange(true, std::memory_order_acquire)) {
             }
@@ -342,6 +345,8 @@ void *read_ahead(void *p) {
             a.filled.store(0, std::memory_order_relaxed);
             a.busy.store(false, std::memory_order_release);
         }
+        // Nobody has asked yet: the names are taken here, after the read,
+        // which is what a question that comes during it waits for.
         if (!a.asked.load(std::memory_order_relaxed)) take_read(l);
         l.status = 0;
     }
@@ -420,7 +425,7 @@ void dos_list_ahead(DOS_LISTING *l, const std::string &dir) {
     l->host = host;
     // Small enough to come from the heap and go back to it, so that neither
     // takes a system call; a larger directory fills it more than once.
-    a.size = g_ahead_room ? g_ahead_room : ENTRY_BUFFER;
+    a.size = g_ahead_room ? g_ahead_room : AHEAD_ROOM;
     a.buffer = std::make_unique_for_overwrite<char[]>(a.size);
     // Room for the names a directory of this size holds (at most 16 bytes a
     // name on the file systems it is meant for), within reason.
