@@ -82,7 +82,7 @@ int report_next(ffblk *blk) {
 
 // Counted where a read-ahead reads, too.
 std::atomic<long> g_dir_reads = 0;
-// The room a read ahead reads into; 0: as the directory's size asks.
+// The room a read ahead reads into; 0: AHEAD_ROOM.
 size_t g_ahead_room = 0;
 
 // An 8.3 name as two words for comparing: the eight places of the name,
@@ -262,13 +262,14 @@ ssize_t next_entries(int fd, char *buffer, size_t room) {
     }
 }
 
-void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host, char *buffer) {
+void read_names(DOS_LISTING &l, const std::string &dir, const std::string &host) {
     begin_read(l, dir, host);
     const DIR_FD d(host);
     if (d.fd < 0) return;
     ++g_dir_reads;
-    while (const ssize_t got = next_entries(d.fd, buffer, ENTRY_BUFFER))
-        take_names(l, buffer, 0, static_cast<size_t>(got));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
+    while (const ssize_t got = next_entries(d.fd, buffer.get(), ENTRY_BUFFER))
+        take_names(l, buffer.get(), 0, static_cast<size_t>(got));
     l.status = 0;
 }
 
@@ -449,8 +450,7 @@ int dos_list(DOS_LISTING *l, const std::string &dir) {
     const bool ahead = wait_ahead(*l);
     if (l->read && (l->settled || ahead) && dir == l->dir && host == l->host && unchanged(*l))
         return l->status;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(ENTRY_BUFFER);
-    read_names(*l, dir, host, buffer.get());
+    read_names(*l, dir, host);
     return l->status;
 }
 
