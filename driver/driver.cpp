@@ -195,11 +195,11 @@ bool help_asked(const char *arg) {
 // short the arguments were not applied at all.
 [[noreturn]] void nothing_to_call(bool cut_short) {
     if (cut_short)
-        std::fprintf(stderr, "The node arguments are not applied to a configuration file that "
-                             "was cut short (see above); nothing to call\n");
+        transcript_end_note("The node arguments are not applied to a configuration file that "
+                            "was cut short (see above); nothing to call");
     else
-        std::fprintf(stderr, "None of the node arguments is in configuration %d; nothing to call\n",
-                     CNF_NUM);
+        transcript_end_note("None of the node arguments is in configuration " +
+                            std::to_string(CNF_NUM) + "; nothing to call");
     dos_exit(10);
 }
 
@@ -238,10 +238,9 @@ int plan_no_run(const StartState &st) {
 // The start ends with 8 when the lock cannot be taken for a reason of its
 // own: a run without it collides with a second start.
 [[noreturn]] void cannot_lock(const std::string &path, const std::string &why) {
-    std::fprintf(stderr,
-                 "Cannot lock %s: %s; this Rushpoll ends without touching the GT Power "
-                 "directory (%s)\n",
-                 dos_host_path(path).c_str(), why.c_str(), VARS.GTP.c_str());
+    transcript_end_note("Cannot lock " + dos_host_path(path) + ": " + why +
+                        "; this Rushpoll ends without touching the GT Power directory (" +
+                        VARS.GTP + ")");
     dos_exit(8);
 }
 
@@ -263,21 +262,16 @@ void lock_gt_directory() {
     // DOSBox scratch directories of killed runs go when a run begins.)
     if (locked == 0) dos_remove_stale_temps(dir + "\\RUSHPOLL.CNF");
     if (locked != 1) return;
+    const std::string here =
+        " this GT Power directory (" + VARS.GTP + "); this one ends without touching it";
     if (holder.rushpoll > 0)
-        std::fprintf(stderr,
-                     "Another Rushpoll (process %ld) is working in this GT Power "
-                     "directory (%s); this one ends without touching it\n",
-                     holder.rushpoll, VARS.GTP.c_str());
+        transcript_end_note("Another Rushpoll (process " + std::to_string(holder.rushpoll) +
+                            ") is working in" + here);
     else if (holder.child > 0)
-        std::fprintf(stderr,
-                     "%s (process %ld), started by a Rushpoll run that has ended, still runs "
-                     "in this GT Power directory (%s); this one ends without touching it\n",
-                     holder.name.c_str(), holder.child, VARS.GTP.c_str());
+        transcript_end_note(holder.name + " (process " + std::to_string(holder.child) +
+                            "), started by a Rushpoll run that has ended, still runs in" + here);
     else
-        std::fprintf(stderr,
-                     "Another Rushpoll, or a program one started, is working in this GT Power "
-                     "directory (%s); this one ends without touching it\n",
-                     VARS.GTP.c_str());
+        transcript_end_note("Another Rushpoll, or a program one started, is working in" + here);
     dos_exit(7);
 }
 
@@ -425,7 +419,7 @@ int read_configuration(int argc, char **argv, bool planning, StartState *st, lon
             std::printf("%s\n", note.c_str());
         } else {
             std::fprintf(stderr, "%s\n", note.c_str());
-            transcript_log(note);
+            transcript_log_shown(note);
         }
     }
     if (planning) plan_config_notes(*cnf_size);

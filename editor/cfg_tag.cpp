@@ -9,6 +9,7 @@
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/face/face.h"
+#include "pc/face/transcript.h"
 #include "window/video.h"
 #include "window/vscreen.h"
 #include "window/window.h"
@@ -60,22 +61,22 @@ void editor_unavailable() {
     const NoFace why = face_why_none();
     if (why == NoFace::term_unset || why == NoFace::term_dumb) {
         // A terminal is there: what is missing is its type.
-        std::fprintf(stderr,
-                     "Rushpoll's editor needs a terminal type that can move the cursor, but TERM "
-                     "is %s; set TERM to your terminal's type (for example TERM=xterm-256color, "
-                     "TERM=vt220 or TERM=linux), or give node arguments or /NC to run "
-                     "unattended\n",
-                     why == NoFace::term_unset ? "not set" : "\"dumb\"");
+        transcript_end_note(
+            std::string("Rushpoll's editor needs a terminal type that can move the cursor, but "
+                        "TERM is ") +
+            (why == NoFace::term_unset ? "not set" : "\"dumb\"") +
+            "; set TERM to your terminal's type (for example TERM=xterm-256color, TERM=vt220 or "
+            "TERM=linux), or give node arguments or /NC to run unattended");
     } else {
-        std::fputs("Rushpoll needs a terminal for the editor; give node arguments or /NC to run "
-                   "unattended\n",
-                   stderr);
+        transcript_end_note(
+            "Rushpoll needs a terminal for the editor; give node arguments or /NC to "
+            "run unattended");
     }
     dos_exit(6);
 }
 
 void check_terminal_() {
     if (!g_had_terminal || face_has_terminal()) return;
-    std::fputs("Rushpoll lost its terminal; the editor ended without saving\n", stderr);
+    transcript_end_note("Rushpoll lost its terminal; the editor ended without saving");
     dos_exit(6);
 }

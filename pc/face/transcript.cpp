@@ -177,6 +177,31 @@ void transcript_log(const std::string &cp437) {
     }
 }
 
+void transcript_log_shown(const std::string &shown) {
+    transcript_flush();
+    std::string lines;
+    for (size_t at = 0; at <= shown.size();) {
+        size_t nl = shown.find('\n', at);
+        if (nl == std::string::npos) nl = shown.size();
+        std::string line = shown.substr(at, nl - at);
+        for (char &c : line)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        add_trimmed(lines, line);
+        at = nl + 1;
+    }
+    for (size_t at = 0; at < lines.size();) {
+        const size_t nl = lines.find('\n', at);
+        log_line(lines.substr(at, nl - at));
+        at = nl + 1;
+    }
+}
+
+void transcript_end_note(const std::string &shown) {
+    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fflush(stderr);
+    transcript_log_shown(shown);
+}
+
 void transcript_flush() {
     if (g_partial.empty()) return;
     std::string out;

@@ -26,6 +26,11 @@ void transcript_report(const std::string &shown);
 // A note that goes to standard error: to the log only, not to standard
 // output (the caller has written it to standard error).
 void transcript_log(const std::string &cp437);
+// The same for a note already as shown (UTF-8: it may name host paths).
+void transcript_log_shown(const std::string &shown);
+// A note that ends the start: to standard error, and to the log, where a
+// sysop who reads only the log (cron, a BBS event) looks for why nothing ran.
+void transcript_end_note(const std::string &shown);
 // Ends a waiting console line (before a child program writes, at exit).
 void transcript_flush();
 // The last line the transcript took (console or message), plain; "" before.

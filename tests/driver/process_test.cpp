@@ -88,10 +88,13 @@ TEST(Process, EditorWithoutATerminalEndsWithSixAndSavesNothing) {
     run_rushpoll("GTPATH=" + dir.path + "/", "");
     const std::string before = read_file(dir / "KORVALE/RUSHPOLL.CNF");
     ASSERT_EQ(before.size(), 9036u);
+    TempDir logs;
+    const std::string log = logs / "rushpoll.log";
     for (const char *args : {"", "/C3", "/X"}) {
         RunResult r;
-        r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 GTPATH=" + dir.path +
-                                 "/ " RP_BINARY " " + args + " 2>&1 >/dev/null </dev/null",
+        r.status = run_shell("env -u GTPATH RUSHPOLL_NO_TERMINAL=1 RUSHPOLL_LOG=" + log +
+                                 " GTPATH=" + dir.path + "/ " RP_BINARY " " + args +
+                                 " 2>&1 >/dev/null </dev/null",
                              &r.out);
         EXPECT_EQ(r.status, 6) << args;
         EXPECT_EQ(r.out, std::string(*args == '/' && args[1] == 'X'
@@ -102,6 +105,15 @@ TEST(Process, EditorWithoutATerminalEndsWithSixAndSavesNothing) {
             << args;
         EXPECT_EQ(read_file(dir / "KORVALE/RUSHPOLL.CNF"), before) << args;
     }
+    // A start from cron finds why in the log: one line for each start.
+    const std::string text = read_file(log);
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find(" Rushpoll needs a terminal for the editor; give node "
+                                        "arguments or /NC to run unattended\n",
+                                        at)) != std::string::npos;
+         ++at)
+        ++lines;
+    EXPECT_EQ(lines, 3u) << text;
 }
 
 } // namespace

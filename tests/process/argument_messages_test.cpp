@@ -147,6 +147,15 @@ TEST(ArgumentMessages, NoneMatchingEndsWithTen) {
         EXPECT_FALSE(has(r.err, "terminal")) << args << "\n" << r.err;
         EXPECT_FALSE(b.exists("STANDIN/MDRIVER.N"));
     }
+    // A start from cron finds why in the log.
+    TempDir logs;
+    const std::string log = logs / "rushpoll.log";
+    EXPECT_EQ(run_shell("cd " + b.dir.path + " && " + b.env() + "RUSHPOLL_LOG=" + log +
+                        " " RP_BINARY " 104/999 </dev/null >/dev/null 2>&1"),
+              10);
+    EXPECT_TRUE(
+        has(read_file(log), " None of the node arguments is in configuration 1; nothing to call\n"))
+        << read_file(log);
     // Each argument that tags nothing is named.
     const Split r = run_split(b, "104/999 /C2 999/1");
     EXPECT_EQ(r.err, "104/999 is not in configuration 1\n999/1 is not in configuration 2\n"

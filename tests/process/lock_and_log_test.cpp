@@ -130,10 +130,14 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
                       " " RP_BINARY " --export >board.txt");
             const std::string prefix = c.make(b);
             const auto before = snapshot(b);
+            // A start from cron says why in the log as well.
+            TempDir logs;
+            const std::string log = logs / "rushpoll.log";
             std::string out;
-            const int status = run_shell("cd " + b.dir.path + " && " + prefix + b.env() +
-                                             RP_BINARY " " + start + " </dev/null 2>&1",
-                                         &out);
+            const int status =
+                run_shell("cd " + b.dir.path + " && " + prefix + b.env() + "RUSHPOLL_LOG=" + log +
+                              " " RP_BINARY " " + start + " </dev/null 2>&1",
+                          &out);
             EXPECT_EQ(status, 8) << what << "\n" << out;
             const std::string reason = c.reason ? std::string(c.reason)
                                                 : "the directory " + b.gt("KORVALE") +
@@ -143,6 +147,12 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
                                      "directory"))
                 << what << "\n"
                 << out;
+            // (An import ends before the log is opened; another user cannot
+            // write it.)
+            if (prefix.empty() && std::string(start) == "123/456") {
+                EXPECT_TRUE(has(read_file(log), "Cannot lock " + b.gt(c.path) + ": " + reason))
+                    << what;
+            }
             EXPECT_TRUE(snapshot(b) == before) << what << ": a file changed";
             EXPECT_FALSE(b.exists("STANDIN/MDRIVER.N")) << what << ": MDRIVER ran";
             EXPECT_FALSE(b.exists("rushpoll.dat")) << what;

@@ -77,6 +77,29 @@ TEST(TranscriptLog, ReportLinesGoToStandardOutputAndTheLog) {
     EXPECT_EQ(text[13], ':');
 }
 
+// A note that ends a start goes to standard error and, as shown (host paths
+// in UTF-8 kept), to the log: nothing to standard output.
+TEST(TranscriptLog, AnEndingNoteGoesToStandardErrorAndTheLog) {
+    TempDir dir;
+    const std::string log = dir / "rushpoll.log";
+    open_log(log);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    transcript_end_note("Cannot lock /srv/b\xC3\xA4r/KORVALE/RUSHPOLL.LCK: Is a directory\tnow\n\n"
+                        "  second line  ");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot lock /srv/b\xC3\xA4r/KORVALE/RUSHPOLL.LCK: Is a directory\tnow\n\n"
+              "  second line  \n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    transcript_close_log();
+    const std::string text = read_file(log);
+    ASSERT_EQ(text.size(), 20 * 2 + 63 + 12) << text;
+    EXPECT_EQ(text.substr(20, 63),
+              "Cannot lock /srv/b\xC3\xA4r/KORVALE/RUSHPOLL.LCK: Is a directory now\n");
+    EXPECT_EQ(text.substr(20 + 63 + 20), "second line\n");
+    unsetenv("RUSHPOLL_LOG");
+}
+
 TEST(TranscriptLog, ALogThatFailsWarnsOnceAndNothingElseChanges) {
     TempDir dir;
     struct Case {
