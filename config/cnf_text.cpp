@@ -457,10 +457,16 @@ int cnf_import_write(const std::string &image) {
     dos_mkdir(VARS.GTP + "KORVALE"); // a board without one yet
     const std::string path = dos_host_path(cfg_path()), bak = dos_host_path(cfg_backup_path());
     Handle old(dos_open_rw_create(path));
+    if (old.fd < 0 && errno == ELOOP)
+        return say(12,
+                   "cannot open " + path + " for update: another user's link; nothing imported");
     if (old.fd < 0) return say(4, "cannot open " + path + " for update: " + reason());
     std::string head;
     if (cnf_read_at(old.fd, 0, 1, &head) != 0)
         return say(8, "cannot read " + path + ": " + reason());
+    // The copy is made anew, never written through a link.
+    if (!head.empty() && dos_is_link(cfg_backup_path()))
+        return say(12, "cannot write " + bak + ": a symbolic link; nothing imported");
     if (!head.empty() && cnf_write_whole(bak, "", old.fd, 0) != 0)
         return say(8, "cannot write " + bak + ": " + reason() + "; nothing imported");
     if (cnf_write_whole(path, image) != 0)

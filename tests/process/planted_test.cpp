@@ -75,6 +75,51 @@ TEST(Planted, NoByteIsWrittenThroughALinkOfAnotherUser) {
     }
 }
 
+// An import writes the old file's copy anew and the configuration as a run
+// does: another user's link in either place ends it with 12, nothing
+// written through it and nothing imported.
+TEST(Planted, AnImportWritesNothingThroughALinkOfAnotherUser) {
+    if (!Board::have_faketime()) SKIP_FOR_WANT_OF_TOOL() << "libfaketime is not installed";
+    struct Case {
+        const char *what, *name, *says;
+        bool dangling = false;
+    } cases[] = {
+        {"the configuration's copy", "KORVALE/RUSHPOLL.BAK", "RUSHPOLL.BAK: a symbolic link"},
+        {"the configuration's copy, to no file yet", "KORVALE/RUSHPOLL.BAK",
+         "RUSHPOLL.BAK: a symbolic link", true},
+        {"the configuration itself", "KORVALE/RUSHPOLL.CNF", "another user's link"},
+    };
+    for (const Case &c : cases) {
+        Board b;
+        TempDir outside;
+        set_node(b.cfg[0], 0, "123456", '1');
+        b.write_config();
+        ASSERT_EQ(run_as_is(b, "--export >board.txt").status, 0) << c.what;
+        const std::string config = b.file("KORVALE/RUSHPOLL.CNF");
+        const std::string victim = outside / "VICTIM";
+        if (!c.dangling) write_file(victim, VICTIM);
+        if (std::string(c.name).ends_with(".CNF"))
+            fs::copy_file(b.gt(c.name), victim, fs::copy_options::overwrite_existing);
+        fs::remove(b.gt(c.name));
+        fs::create_symlink(victim, b.gt(c.name));
+        ASSERT_EQ(lchown(b.gt(c.name).c_str(), OTHER_USER, OTHER_USER), 0) << c.what;
+        const std::string before = fs::exists(victim) ? read_file(victim) : "";
+
+        const Result r = run_as_is(b, "--import board.txt");
+        EXPECT_EQ(r.status, 12) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("nothing imported"), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(fs::exists(victim), !c.dangling) << c.what;
+        if (!c.dangling) {
+            EXPECT_EQ(read_file(victim), before) << c.what;
+        }
+        EXPECT_TRUE(fs::is_symlink(b.gt(c.name))) << c.what;
+        if (std::string(c.name).ends_with(".BAK")) {
+            EXPECT_EQ(b.file("KORVALE/RUSHPOLL.CNF"), config) << c.what;
+        }
+    }
+}
+
 // A link the sysop made (its owner owns the file) is the sysop's choice:
 // the configuration is read and rewritten through it, and it stays a link.
 TEST(Planted, TheSysopsOwnLinkToTheConfigurationIsKept) {
