@@ -249,6 +249,11 @@ int plan_no_run(const StartState &st) {
 // cannot take the lock.
 void lock_gt_directory() {
     const std::string dir = VARS.GTP + "KORVALE";
+    // The lock and the configuration are made in KORVALE: never through a
+    // link that leads where its maker owns nothing.
+    if (dos_dir_link_foreign(dir))
+        cannot_lock(dir + "\\RUSHPOLL.LCK",
+                    "the directory " + dos_host_path(dir) + " is another user's symbolic link");
     if (!dos_exists(dir) && dos_mkdir(dir) != 0) {
         const int e = errno;
         if (!dos_exists(dir)) // not made by a start beside us meanwhile

@@ -68,6 +68,7 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
         const char *path;                         // under GT/
         const char *reason;
         bool permission = false; // a case of permission
+        bool of_korvale = false; // the reason follows "the directory <KORVALE> "
     } cases[] = {
         {"the lock file a directory",
          [](Board &b) {
@@ -103,6 +104,15 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
              return std::string();
          },
          "KORVALE/RUSHPOLL.LCK", "Not a directory"},
+        {"KORVALE another user's link",
+         [](Board &b) {
+             fs::remove_all(b.gt("KORVALE"));
+             fs::create_directory(b.dir / "elsewhere");
+             fs::create_directory_symlink(b.dir / "elsewhere", b.gt("KORVALE"));
+             if (lchown(b.gt("KORVALE").c_str(), 65534, 65534) != 0) return std::string("-");
+             return std::string();
+         },
+         "KORVALE/RUSHPOLL.LCK", "is another user's symbolic link", false, true},
         {"KORVALE cannot be made",
          [](Board &b) {
              fs::remove_all(b.gt("KORVALE"));
@@ -129,6 +139,11 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
             run_shell("cd " + b.dir.path + " && env GTPATH=" + b.gt("") +
                       " " RP_BINARY " --export >board.txt");
             const std::string prefix = c.make(b);
+            if (prefix == "-") {
+                std::printf("not tested here: %s (no link can be given to another user)\n",
+                            what.c_str());
+                continue;
+            }
             const auto before = snapshot(b);
             // A start from cron says why in the log as well.
             TempDir logs;
@@ -139,9 +154,10 @@ TEST(LockFailsClosed, ALockThatCannotBeTakenEndsTheStartWithEight) {
                               " " RP_BINARY " " + start + " </dev/null 2>&1",
                           &out);
             EXPECT_EQ(status, 8) << what << "\n" << out;
-            const std::string reason = c.reason ? std::string(c.reason)
-                                                : "the directory " + b.gt("KORVALE") +
-                                                      " cannot be made: Permission denied";
+            const std::string korvale = "the directory " + b.gt("KORVALE");
+            const std::string reason = !c.reason ? korvale + " cannot be made: Permission denied"
+                                       : c.of_korvale ? korvale + " " + c.reason
+                                                      : std::string(c.reason);
             EXPECT_TRUE(has(out, "Cannot lock " + b.gt(c.path) + ": " + reason +
                                      "; this Rushpoll ends without touching the GT Power "
                                      "directory"))
