@@ -80,7 +80,7 @@ bool dos_is_link(const std::string &path);
 // that file's owner or by root: one the sysop made, safe to follow.
 bool dos_link_trusted(const std::string &path);
 // True when `path` is a symbolic link to a directory made by neither that
-// directory's owner nor root, or to nothing: nothing is made through it.
+// directory's owner nor root: nothing is to be made through it.
 bool dos_dir_link_foreign(const std::string &path);
 char *dos_fgets(char *buf, int n, DOSFILE *f); // at most n-1 characters
 // dos_fgets that answers the length of the line read (0 at the end).

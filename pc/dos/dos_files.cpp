@@ -559,9 +559,9 @@ bool dos_link_trusted(const std::string &path) {
 bool dos_dir_link_foreign(const std::string &path) {
     const std::string host = dos_host_path(path);
     struct stat st, to;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    return stat(host.c_str(), &to) != 0 || !S_ISDIR(to.st_mode) ||
-           (st.st_uid != 0 && st.st_uid != to.st_uid);
+    return !host.empty() && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           stat(host.c_str(), &to) == 0 && S_ISDIR(to.st_mode) && st.st_uid != 0 &&
+           st.st_uid != to.st_uid;
 }
 
 int dos_open_rw_create(const std::string &path) {

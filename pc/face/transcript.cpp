@@ -134,6 +134,15 @@ void add_trimmed(std::string &out, const std::string &line) {
     out += '\n';
 }
 
+// Each of `lines` ("\n" after each) to the log.
+void log_lines(const std::string &lines) {
+    for (size_t at = 0; at < lines.size();) {
+        const size_t nl = lines.find('\n', at);
+        log_line(lines.substr(at, nl - at));
+        at = nl + 1;
+    }
+}
+
 } // namespace
 
 std::string transcript_plain(const std::string &cp437) {
@@ -169,12 +178,7 @@ void transcript_report(const std::string &shown) {
 
 void transcript_log(const std::string &cp437) {
     transcript_flush();
-    const std::string lines = transcript_plain(cp437 + "\n");
-    for (size_t at = 0; at < lines.size();) {
-        const size_t nl = lines.find('\n', at);
-        log_line(lines.substr(at, nl - at));
-        at = nl + 1;
-    }
+    log_lines(transcript_plain(cp437 + "\n"));
 }
 
 void transcript_log_shown(const std::string &shown) {
@@ -189,11 +193,7 @@ void transcript_log_shown(const std::string &shown) {
         add_trimmed(lines, line);
         at = nl + 1;
     }
-    for (size_t at = 0; at < lines.size();) {
-        const size_t nl = lines.find('\n', at);
-        log_line(lines.substr(at, nl - at));
-        at = nl + 1;
-    }
+    log_lines(lines);
 }
 
 void transcript_end_note(const std::string &shown) {
