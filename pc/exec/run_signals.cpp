@@ -5,7 +5,6 @@
 #include "pc/machine/host.h"
 
 #include <csignal>
-#include <initializer_list>
 
 namespace {
 
@@ -13,6 +12,8 @@ volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_child = 0;
 bool g_armed = false;
 int g_end_code = 0;
+constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_before[3];
 
 void on_signal(int sig, siginfo_t *info, void *) {
     if (!g_pending) g_pending = sig;
@@ -27,10 +28,11 @@ void run_signals_arm() {
     if (g_armed) return;
     g_armed = true;
     pc_wait_check_add(run_signals_check);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int k = 0; k < 3; ++k) {
+        const int sig = ENDING[k];
         // The run's, whenever the terminal's handlers come.
         term_signals_leave(sig);
-        struct sigaction old {};
+        struct sigaction &old = g_before[k];
         // A signal the parent chose to ignore (nohup) stays ignored.
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         struct sigaction sa {};
@@ -65,4 +67,14 @@ void run_signals_end(int code) {
 void run_signals_check() {
     if (g_pending) dos_exit(128 + g_pending);
     if (g_end_code) dos_exit(g_end_code);
+}
+
+void run_signals_forget_() {
+    if (g_armed)
+        for (int k = 0; k < 3; ++k)
+            sigaction(ENDING[k], &g_before[k], nullptr);
+    g_armed = false;
+    g_pending = 0;
+    g_child = 0;
+    g_end_code = 0;
 }

@@ -25,3 +25,5 @@ void run_signals_end(int code);
 // else with the code given to run_signals_end. Every wait of the clock runs
 // it once the run has armed or an end is set.
 void run_signals_check();
+// Tests: the signals' actions as before arming, nothing noted.
+void run_signals_forget_();

@@ -23,7 +23,11 @@ int64_t civil_ms(const PcDateTime &t) {
 }
 } // namespace
 
-using Child = DosTest;
+// A test that arms the run's signals leaves them as they were for the next.
+class Child : public DosTest {
+  protected:
+    ~Child() override { run_signals_forget_(); }
+};
 
 // Only a child of the run keeps the lock's descriptor, and only for
 // reading; while it runs the file names it.

@@ -18,7 +18,11 @@
 
 namespace fs = std::filesystem;
 
-using DosExec = DosTest;
+// A test that arms the run's signals leaves them as they were for the next.
+class DosExec : public DosTest {
+  protected:
+    ~DosExec() override { run_signals_forget_(); }
+};
 
 namespace {
 

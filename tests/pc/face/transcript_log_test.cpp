@@ -20,7 +20,14 @@
 
 namespace {
 
+// As a program begins: no terminal in use (a test before may have left
+// one up) and no console line waiting, then the log.
 void open_log(const std::string &path) {
+    face_close();
+    setenv("RUSHPOLL_NO_TERMINAL", "1", 1);
+    face_init();
+    unsetenv("RUSHPOLL_NO_TERMINAL");
+    transcript_forget_();
     setenv("RUSHPOLL_LOG", path.c_str(), 1);
     transcript_close_log();
     transcript_open_log();
