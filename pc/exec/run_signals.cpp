@@ -5,6 +5,7 @@
 #include "pc/machine/host.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace {
 
@@ -13,7 +14,7 @@ volatile sig_atomic_t g_child = 0;
 bool g_armed = false;
 int g_end_code = 0;
 constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_before[3];
+struct sigaction g_before[std::size(ENDING)];
 
 void on_signal(int sig, siginfo_t *info, void *) {
     if (!g_pending) g_pending = sig;
@@ -28,7 +29,7 @@ void run_signals_arm() {
     if (g_armed) return;
     g_armed = true;
     pc_wait_check_add(run_signals_check);
-    for (int k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < std::size(ENDING); ++k) {
         const int sig = ENDING[k];
         // The run's, whenever the terminal's handlers come.
         term_signals_leave(sig);
@@ -71,7 +72,7 @@ void run_signals_check() {
 
 void run_signals_forget_() {
     if (g_armed)
-        for (int k = 0; k < 3; ++k)
+        for (size_t k = 0; k < std::size(ENDING); ++k)
             sigaction(ENDING[k], &g_before[k], nullptr);
     g_armed = false;
     g_pending = 0;
